@@ -1,9 +1,11 @@
 // The About window, opened over its owner through its own interface
 // (ixo_app_windows_access.h); a link it opens becomes a tab of the front
-// shell window.
+// shell window's own Space.
 #include "ixo_coordinator.h"
 
 #include <memory>
+
+#include "ixo_window_lifecycle_controller.h"
 
 namespace ixo_client {
 
@@ -15,7 +17,8 @@ void IxoCoordinator::RequestAbout(HWND owner) {
     IxoCoordinator& coordinator = **self;
     ShellTable& table = coordinator.shell_table();
     int64_t id = 0;
-    if (const IxoHostedShell* front = coordinator.windows().ForegroundShellWindow()) {
+    // A window showing an agent's lent browser gets the link in its own Space.
+    if (const IxoHostedShell* front = coordinator.window_lifecycle().FrontWindowForLink()) {
       for (const auto& [shell_id, entry] : table.shells()) {
         if (entry.shell.get() == front) id = shell_id;
       }

@@ -130,6 +130,9 @@ class IxoWindowHostingController {
   std::string SpaceForUserWindow(const std::string& profile_id);
   void CompleteWindowRequest(WindowId window, const WindowRequest& request);
   bool PlaceInRequestedSlot(WindowId window, HWND handle, const WindowRequest& request);
+  // A Space's browser just presented in a window watching an agent's task
+  // ends the watch: the task's lent browser goes back to its agent.
+  void EndWatchForArrivedSpace(int64_t shell_id, const std::string& space_id);
   void HostLateSpaceBrowser(WindowId window, HWND handle,
                             const ixo_framework::BrowserWindowCreatedInfo& info,
                             WindowRequest request);

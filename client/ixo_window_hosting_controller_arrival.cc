@@ -270,7 +270,11 @@ bool IxoWindowHostingController::PlaceInRequestedSlot(ixo_framework::WindowId wi
     }
     shell->AttachSpaceBrowser(request.space_id, window, handle);
     context_.shell_table.Link(window, request.slot);
-    if (!context_.shell_table.IsAgent(request.slot)) host_.NoteActiveSpace(shell->CurrentSpaceId());
+    EndWatchForArrivedSpace(request.slot, request.space_id);
+    shell = context_.shell_table.Find(request.slot);
+    if (shell && !context_.shell_table.IsAgent(request.slot)) {
+      host_.NoteActiveSpace(shell->CurrentSpaceId());
+    }
     host_.PublishSpacesAndRules();
     CompleteWindowRequest(window, request);
     return true;
@@ -280,6 +284,17 @@ bool IxoWindowHostingController::PlaceInRequestedSlot(ixo_framework::WindowId wi
     context_.services.control_dispatcher().CompletePendingReply(request.reply_id, kCreateFailed);
   }
   return true;
+}
+
+void IxoWindowHostingController::EndWatchForArrivedSpace(int64_t shell_id,
+                                                         const std::string& space_id) {
+  // Left in place, the window would keep the task's browser and the watch
+  // while showing the user's Space.
+  const IxoHostedShell* shell = context_.shell_table.Find(shell_id);
+  if (!shell || shell->HandedOverTask().empty() || shell->CurrentSpaceId() != space_id) return;
+  IxoAgentSpacesAccess& agents = context_.services.agent_spaces();
+  if (!agents.WatchHandedOver() || agents.WatchedTaskId() != shell->HandedOverTask()) return;
+  agents.EndWatch(/*refocus=*/true, space_id);
 }
 
 void IxoWindowHostingController::HostLateSpaceBrowser(

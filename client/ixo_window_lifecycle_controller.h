@@ -85,6 +85,9 @@ class IxoWindowLifecycleController {
   void OpenLinkInKiosk(const std::string& url, const std::string& space_id);
   void OpenLinkInSpace(const std::string& space_id, const std::string& url);
   IxoHostedShell* WindowForSpaceLink(const std::string& space_id) const;
+  // The front user shell window for a link; one showing an agent's lent
+  // browser first ends that watch, so the link reaches the person's own Space.
+  IxoHostedShell* FrontWindowForLink();
   const std::vector<std::string>& external_urls() const { return external_urls_; }
   int external_link_retries() const { return external_link_retries_; }
   // The Space the next kiosk window opens in, until its deadline (0: none).

@@ -159,8 +159,6 @@ void IxoWindowLifecycleController::OpenExternalLink(const std::string& url, bool
   LOG(INFO) << "[ExternalLinks] decision=" << decision.kind
             << (decision.space_id.empty() ? "" : ":") << decision.space_id
             << " kioskPreference=" << (kiosk_preference ? "true" : "false");
-  IxoHostedShell* front = windows_.ForegroundShellWindow();
-  const WindowId current = front ? front->ActiveBrowserId() : 0;
 
   // A "window" decision without a window would drop the link; it is opened
   // like a link without a target instead.
@@ -186,6 +184,9 @@ void IxoWindowLifecycleController::OpenExternalLink(const std::string& url, bool
     return;
   }
   if (decision.kind == "ask") {
+    // The router keeps the link in this window when the person so answers.
+    IxoHostedShell* front = FrontWindowForLink();
+    const WindowId current = front ? front->ActiveBrowserId() : 0;
     context_.services.url_rule_router().QueueRouteRequest(url, decision.space_id, current, false);
     return;
   }
@@ -197,7 +198,7 @@ void IxoWindowLifecycleController::OpenExternalLink(const std::string& url, bool
 }
 
 void IxoWindowLifecycleController::OpenLinkInFrontWindow(const std::string& url) {
-  IxoHostedShell* front = windows_.ForegroundShellWindow();
+  IxoHostedShell* front = FrontWindowForLink();
   const WindowId window = front ? front->ActiveBrowserId() : 0;
   if (front && window > 0) {
     if (context_.framework) context_.framework->OpenUrlInWindow(window, url.c_str());
@@ -275,6 +276,19 @@ void IxoWindowLifecycleController::OpenLinkInSpace(const std::string& space_id,
   IxoHostedShell* shell =
       space_id == kIncognitoSpace ? windows_.ForegroundShellWindow() : WindowForSpaceLink(space_id);
   context_.services.url_rule_router().Route(space_id, url, shell ? shell->ActiveBrowserId() : 0, 0);
+}
+
+IxoHostedShell* IxoWindowLifecycleController::FrontWindowForLink() {
+  IxoHostedShell* front = windows_.ForegroundShellWindow();
+  if (!front || !IsAgentSpaceId(front->CurrentSpaceId()) || front->HandedOverTask().empty()) {
+    return front;
+  }
+  // A link from another application is the person's: put into the agent's
+  // lent browser it would act on the task and go with its Space.
+  IxoAgentSpacesAccess& agents = context_.services.agent_spaces();
+  if (!agents.WatchHandedOver() || agents.WatchedTaskId() != front->HandedOverTask()) return front;
+  agents.EndWatch(/*refocus=*/true, std::string());
+  return windows_.ForegroundShellWindow();
 }
 
 IxoHostedShell* IxoWindowLifecycleController::WindowForSpaceLink(

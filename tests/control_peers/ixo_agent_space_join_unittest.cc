@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
@@ -20,6 +21,7 @@
 #include "ixo_command_ids.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
+#include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
 #include "ixo_shell_app_menu_host.h"
@@ -301,6 +303,105 @@ TEST_F(IxoAgentSpaceJoinTest, ClosingAWindowWatchingATaskLeavesTheAgentsBrowserO
     }
   }
 }
+
+// How an agent takes a window that watches a task to another Space.
+enum class AgentTakes { kSpaceWithoutBrowser, kWindowsOwnSpace, kTabInSpaceWithoutWindow };
+
+struct AgentTakesCase {
+  const char* name;
+  AgentTakes takes;
+  const wchar_t* shot;
+};
+
+void PrintTo(const AgentTakesCase& c, std::ostream* os) { *os << c.name; }
+
+class IxoAgentSwitchesWatchingWindowTest : public IxoAgentSpaceJoinTest,
+                                           public ::testing::WithParamInterface<AgentTakesCase> {};
+
+// An agent switching a window that watches a task ends the watch: to a Space
+// the window has no browser for as that Space comes in, to one of its own at
+// once; so does a tab the agent opens in a Space with no window, whose window
+// comes into the watching window in front. The window shows that Space
+// unlocked, and the task's browser goes back to the agent's own window.
+TEST_P(IxoAgentSwitchesWatchingWindowTest, EndsTheWatch) {
+  const AgentTakesCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoAgentSpaceManager* manager = manager_;
+  IxoShellWindow* user = user_;
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  const int64_t shell_id = coordinator.agents().ShellIdOf(user);
+  std::string space = user->CurrentSpaceId();
+  ASSERT_FALSE(space.empty());
+  if (c.takes != AgentTakes::kWindowsOwnSpace) {
+    const std::string created = coordinator.services().control_dispatcher().RunVerbText(
+        "agentSpace.spaces.create", R"({"name":"Errands","profileId":"Default"})", 0, 0);
+    std::optional<base::DictValue> made = ParseJsonDict(created, 0, kJsonDepthLimit);
+    ASSERT_TRUE(made && made->FindString("id")) << created;
+    space = *made->FindString("id");
+    ASSERT_FALSE(user->HostsSpace(space));
+  }
+  const std::string call =
+      c.takes == AgentTakes::kTabInSpaceWithoutWindow
+          ? R"({"type":"agentSpace.spaces.openTab","payload":{"spaceId":")" + space +
+                R"(","url":"https://opened-by-agent.example/"}})"
+          : R"({"type":"agentSpace.spaces.switch","payload":{"windowId":)" +
+                std::to_string(shell_id) + R"(,"spaceId":")" + space + R"("}})";
+
+  const std::string agent_space = StartAgentTask("switch-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  const ixo_framework::WindowId task_window = manager->FindTask("switch-task")->windowId;
+  auto* agent_shell =
+      dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(task_window));
+  ASSERT_NE(agent_shell, nullptr);
+  HWND task_browser = agent_shell->host().presented_handle();
+  ASSERT_NE(task_browser, nullptr);
+  coordinator.agents().WatchTask("switch-task", shell_id);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return manager->WatchHandedOver() && user->CurrentSpaceId() == agent_space; },
+      "the agent's browser to be handed into the user's window"));
+  ASSERT_TRUE(user->IsAgentDriven()) << "the watched agent does not drive the window";
+  SetForegroundWindow(user->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(user->window_handle()));
+
+  IxoControlServer& server =
+      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
+  ixo_test::ControlRelay relay(server.pipe_name());
+  std::optional<base::DictValue> out =
+      ixo_test::RunAgentCalls(relay.port(), server.token_for_testing(), "[" + call + "]");
+  ASSERT_TRUE(out);
+  SCOPED_TRACE(Text(*out));
+  const base::ListValue* replies = out->FindList("replies");
+  ASSERT_TRUE(replies && replies->size() == 1u && (*replies)[0].GetIfDict());
+  EXPECT_EQ((*replies)[0].GetIfDict()->FindBool("ok"), true);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return user->CurrentSpaceId() == space; },
+                                     "the window to show the Space the agent took it to"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return agent_shell->host().presented_handle() == task_browser; },
+      "the task's browser to go back to the agent's window"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(user->CurrentSpaceId(), space);
+  EXPECT_TRUE(user->HandedOverTask().empty()) << "the window still holds the task's Space";
+  EXPECT_FALSE(user->HostsSpace(agent_space));
+  EXPECT_FALSE(user->IsAgentDriven());
+  EXPECT_TRUE(manager->watch_task().empty()) << "the watch outlived the switch";
+  EXPECT_FALSE(manager->WatchHandedOver());
+  EXPECT_EQ(GetParent(task_browser), agent_shell->window_handle());
+  RECT frame{};
+  GetWindowRect(user->window_handle(), &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\" + c.shot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, IxoAgentSwitchesWatchingWindowTest,
+    ::testing::Values(
+        AgentTakesCase{"SpaceWithoutBrowser", AgentTakes::kSpaceWithoutBrowser,
+                       L"agent-switched-away-new.png"},
+        AgentTakesCase{"WindowsOwnSpace", AgentTakes::kWindowsOwnSpace,
+                       L"agent-switched-away-own.png"},
+        AgentTakesCase{"TabInSpaceWithoutWindow", AgentTakes::kTabInSpaceWithoutWindow,
+                       L"agent-switched-away-tab.png"}),
+    [](const ::testing::TestParamInfo<AgentTakesCase>& info) { return info.param.name; });
 
 // A window watching an agent's task keeps the history of its own Spaces: undo
 // waits only while the agent drives what the window shows, and once the agent

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_agent_spaces_access.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
@@ -97,7 +99,11 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
     EXPECT_TRUE(built.started());
     IxoShellWindow* shell = ForegroundShell(built);
     *shell_out = shell;
-    if (!shell) return nullptr;
+    return shell ? PickAboutIn(shell) : nullptr;
+  }
+  // Help > About picked with real clicks in the application menu of `shell`,
+  // in front; the About window once it shows, else null.
+  IxoAboutWindow* PickAboutIn(IxoShellWindow* shell) {
     const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
     EXPECT_EQ(ClickAndPickMenuPath(ScreenCentre(shell->window_handle(), layout.appMenu), 1,
                                    {I18nString("appMenu.help"), I18nString("appMenu.about")}),
@@ -120,6 +126,16 @@ class IxoCoordinatorAboutTest : public ::testing::Test {
       if (item.link == link) return &item;
     }
     return nullptr;
+  }
+
+  // The real pointer over the first link, once the window shows it hovered.
+  bool HoverFirstLink(IxoAboutWindow* about) {
+    const AboutTextItem* link = ItemOfLink(*about, 0);
+    if (!link) return false;
+    const POINT at = ScreenCentre(about->Hwnd(), link->rect);
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                std::to_wstring(at.y)) &&
+           PumpUntil([&] { return about->hovered_link() == 0; });
   }
 
   WindowId window_ = 0;
@@ -160,12 +176,7 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
       << "no second About window";
 
   // The engine project's link, hovered and clicked, opens in a new tab.
-  const AboutTextItem* link = ItemOfLink(*about, 0);
-  ASSERT_NE(link, nullptr);
-  const POINT at = ScreenCentre(about->Hwnd(), link->rect);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                   std::to_wstring(at.y)));
-  ASSERT_TRUE(PumpUntil([&] { return about->hovered_link() == 0; }));
+  ASSERT_TRUE(HoverFirstLink(about)) << "the engine project's link did not light up";
   Screenshot(about->Hwnd(), L"coordinator-about-hover.png");
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   const std::string url = about->links()[0].url;
@@ -187,6 +198,48 @@ TEST_F(IxoCoordinatorAboutTest, TheMenuOpensOneAboutWindowWhoseLinksOpenTabs) {
   ASSERT_TRUE(ixo_test::WaitForForeground(about->Hwnd()));
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([] { return IxoAboutWindow::Current() == nullptr; }));
+}
+
+// About opened over a window watching an agent's task, which shows the task's
+// lent browser: its link is the person's and opens in the window's own Space,
+// which the window shows again, not in the agent's browser.
+TEST_F(IxoCoordinatorAboutTest, ALinkOverAWindowWatchingATaskOpensInTheWindowsOwnSpace) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  const std::string own_space = shell->CurrentSpaceId();
+  const WindowId task_window = OpenAgentTaskWindow(coordinator, "about-task", "codex");
+  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
+  const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+  coordinator.agents().WatchTask("about-task", coordinator.agents().ShellIdOf(shell));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; }))
+      << "the task's browser was not handed into the window";
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+  IxoAboutWindow* about = PickAboutIn(shell);
+  ASSERT_NE(about, nullptr);
+
+  ASSERT_TRUE(HoverFirstLink(about)) << "the engine project's link did not light up";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  const std::string url = about->links()[0].url;
+  const auto shows_link = [&](WindowId window) {
+    const auto* model = built.engine().FindWindow(window);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(),
+                                [&](const auto& tab) { return tab.url == url; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return shows_link(window_) || shows_link(task_window); }))
+      << "the link opened no tab";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(shows_link(window_)) << "the link is not in the window's own browser";
+  EXPECT_FALSE(shows_link(task_window)) << "the link opened in the agent's browser";
+  EXPECT_EQ(shell->CurrentSpaceId(), own_space) << "the window still shows the agent's Space";
+  EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on over the link";
 }
 
 // Signed out of an account while About is open: it has no owner to hide

@@ -1,7 +1,8 @@
 // Links from other applications: queueing, the drain's waits, routing by the
 // engine's decision, kiosks and their fallbacks, and the run-after-restore gate.
 // A link that arrives while a window opened incognito is in front opens in the
-// person's regular window, which comes forward.
+// person's regular window, which comes forward; one that arrives while a window
+// shows an agent's lent browser opens in that window's own Space.
 #include "ixo_coordinator.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,11 @@
 #include <vector>
 
 #include "common/ixo_state_waits.h"
+#include "common/ixo_when_window_shows.h"
+#include "ixo_agent_spaces_access.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_coordinator_fixture.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_external_link.h"
 #include "ixo_shell_window.h"
 
@@ -525,19 +529,27 @@ TEST(IxoCoordinatorBuiltInLinksTest, ALinkAtTheFirstRunGateLeavesTheFirstRunWind
   EXPECT_EQ(GetForegroundWindow(), gate) << "the window behind the gate took the foreground";
 }
 
+// The shell window of a regular engine window once it is on screen; null when
+// it does not come.
+IxoShellWindow* RegularWindowOnScreen(IxoCoordinator& coordinator, WindowId window) {
+  IxoShellWindow* shell = nullptr;
+  const bool shown = ixo_test::WaitForState(
+      [&] {
+        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(window));
+        return shell && shell->window_handle() && IsWindowVisible(shell->window_handle());
+      },
+      "the regular window on screen");
+  return shown ? shell : nullptr;
+}
+
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpensInTheRegularOne) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   const WindowId regular = built.engine().OpenWindowForTesting(
       ixo_framework::kUser, "Default", "Start", "https://start.example/");
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(regular));
-        return shell && shell->window_handle() && IsWindowVisible(shell->window_handle());
-      },
-      "the regular window on screen"));
+  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
+  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
   const HWND regular_hwnd = shell->window_handle();
   SetForegroundWindow(regular_hwnd);
   ASSERT_TRUE(ixo_test::WaitForFocusIn(regular_hwnd));
@@ -571,6 +583,84 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpens
       << "the link opened in the private window";
   EXPECT_TRUE(ixo_test::WaitForForeground(regular_hwnd))
       << "the regular window stayed behind the private one";
+}
+
+// A window watching an agent's task shows the task's browser, lent to it. A
+// link another application hands over while that window is in front is the
+// person's: it opens in the window's own Space, which the window shows again,
+// never in the agent's browser, and the agent keeps its browser. So with no
+// decision of the engine's, and when the engine asks where it goes and the
+// person keeps it where they are.
+TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensInItsOwnSpace) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  const WindowId regular = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Start", "https://start.example/");
+  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
+  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
+  const std::string own_space = shell->CurrentSpaceId();
+  const WindowId task_window = OpenAgentTaskWindow(coordinator, "link-task", "codex");
+  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
+  const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+
+  const struct {
+    const char* name;
+    const char* decision;  // the engine's answer, as the control command's text
+    bool asked;
+    const char* link;
+  } cases[] = {{"no decision of the engine's", R"({\"kind\":\"none\"})", false,
+                "https://link-while-watching.example/none"},
+               {"kept where it is when asked", R"({\"kind\":\"ask\"})", true,
+                "https://link-while-watching.example/ask"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(built.engine().RunControlCommand(
+        std::string(R"({"cmd":"linkDecision","json":")") + c.decision + "\"}", &error))
+        << error;
+    coordinator.agents().WatchTask("link-task", coordinator.agents().ShellIdOf(shell));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; },
+        "the task's browser to be handed into the window"));
+    SetForegroundWindow(shell->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+
+    const std::string link = c.link;
+    const auto shows_link = [&](WindowId window) {
+      const auto* model = built.engine().FindWindow(window);
+      return model && std::any_of(model->tabs.begin(), model->tabs.end(),
+                                  [&](const auto& tab) { return tab.url == link; });
+    };
+    {
+      // The question where the link goes runs a loop of its own.
+      std::optional<WhenWindowShows> prompt;
+      if (c.asked) {
+        prompt.emplace(L"IxoPrompt", std::wstring(),
+                       [](HWND) { ixo_test::RunXdotool(L"key Escape"); });
+      }
+      ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
+      ASSERT_TRUE(ixo_test::WaitForState(
+          [&] { return shows_link(regular) || shows_link(task_window); }, "the link to open"));
+      if (prompt) EXPECT_TRUE(prompt->shown()) << "the engine's question was never asked";
+    }
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_TRUE(shows_link(regular)) << "the link is not in the window's own browser";
+    EXPECT_FALSE(shows_link(task_window)) << "the link opened in the agent's browser";
+    EXPECT_EQ(shell->CurrentSpaceId(), own_space) << "the window still shows the agent's Space";
+    EXPECT_TRUE(shell->HandedOverTask().empty());
+    EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on over the link";
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_window);
+          return holder && holder->IsAgentShell();
+        },
+        "the agent's browser to go back to the agent's window"));
+    EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+  }
 }
 
 }  // namespace
