@@ -7,7 +7,8 @@
 // while a window opened incognito has none; a second window showing the same
 // Space neither shows the first window's peek nor closes it; a reader panel of
 // a split pane lies over that pane, a press on it selects the pane and a peek
-// over the other pane hides it; an agent's window layout names the surfaces.
+// over the other pane hides it; an agent's window layout names the surfaces;
+// an incognito Space its last tab's Ctrl+W ends takes its surfaces along.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +115,32 @@ class CoordinatorSurfaceWindowsTest : public ::testing::Test {
     out->tab = coordinator_->window_cache().ActiveTab(out->browser)->tab_id;
   }
 
+  // The window lists the sidebar extension, whose chat bar Ctrl+Shift+S opens.
+  static ::testing::AssertionResult ListsTheChat(IxoShellWindow* shell) {
+    return ixo_test::WaitForState(
+        [&] {
+          shell->InvalidateModel();
+          ixo_test::PumpMessagesFor(30);
+          return shell->ChatAvailable();
+        },
+        "the window to list the sidebar extension");
+  }
+
+  // The chat bar Ctrl+Shift+S opens beside `tab`: its id and its shown panel.
+  ::testing::AssertionResult OpenChatBarBy(IxoShellWindow* shell, TabId tab, WindowId* bar,
+                                           HWND* panel) {
+    ::testing::AssertionResult typed = ixo_test::SendInputAndWait(L"key ctrl+shift+s");
+    if (!typed) return typed;
+    return ixo_test::WaitForState(
+        [&] {
+          IxoSurface* s = service_->coordinator()->FindSurfaceForTab(tab, SidebarSurface::kSidecar);
+          *bar = s ? s->Id() : 0;
+          *panel = s ? s->Hwnd() : nullptr;
+          return *panel && IsWindowVisible(*panel) && shell->sidecar_state().open;
+        },
+        "the chat bar beside the page");
+  }
+
   static ::testing::AssertionResult BringToFront(HWND hwnd) {
     if (!ixo_test::RunXdotool(L"mousemove 1 1")) return ::testing::AssertionFailure() << "xdotool";
     SetForegroundWindow(hwnd);
@@ -134,9 +161,9 @@ class CoordinatorSurfaceWindowsTest : public ::testing::Test {
         "the peek's panel to show");
   }
 
-  bool PeekGone(WindowId peek) const {
-    return engine_->FindWindow(peek) == nullptr &&
-           service_->coordinator()->FindSurface(peek) == nullptr;
+  bool SurfaceGone(WindowId surface) const {
+    return engine_->FindWindow(surface) == nullptr &&
+           service_->coordinator()->FindSurface(surface) == nullptr;
   }
 
   // A point on the shell's page, clear of the panel lying over it.
@@ -209,14 +236,15 @@ TEST_F(CoordinatorSurfaceWindowsTest,
 
     ASSERT_TRUE(BringToFront(hwnd));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
-    EXPECT_TRUE(ixo_test::WaitForState([&] { return PeekGone(peek); }, "Escape to close the peek"));
+    EXPECT_TRUE(
+        ixo_test::WaitForState([&] { return SurfaceGone(peek); }, "Escape to close the peek"));
     EXPECT_EQ(SurfacesNamed(browser), "");
 
     ASSERT_TRUE(OpenPeek(browser, tab, &peek, &panel));
     ASSERT_TRUE(ixo_test::WaitUntilShownWhole(hwnd)) << "the peek's card still flies";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + ScreenPoint(PageBeside(shell, panel)) +
                                      L" click 1"));
-    EXPECT_TRUE(ixo_test::WaitForState([&] { return PeekGone(peek); },
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return SurfaceGone(peek); },
                                        "a click on the page beside it to close the peek"));
     EXPECT_EQ(shell->ActiveBrowserId(), browser) << "the window left what it showed";
   }
@@ -239,33 +267,20 @@ TEST_F(CoordinatorSurfaceWindowsTest,
     };
     IxoShellWindow* const shell = w.shell;
     const HWND hwnd = shell->window_handle();
-    if (!c.ownWindow) {
-      ASSERT_TRUE(ixo_test::WaitForState(
-          [&] {
-            shell->InvalidateModel();
-            ixo_test::PumpMessagesFor(30);
-            return shell->ChatAvailable();
-          },
-          "the window to list the sidebar extension"));
-    }
     ASSERT_TRUE(BringToFront(hwnd));
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+s"));
     if (c.ownWindow) {
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+s"));
       ASSERT_TRUE(ixo_test::WaitForPostedMessages());
       EXPECT_EQ(sidecar(), nullptr) << "a chat bar in a window opened incognito";
       EXPECT_FALSE(shell->sidecar_state().open);
       continue;
     }
-    ASSERT_TRUE(ixo_test::WaitForState(
-        [&] {
-          IxoSurface* s = sidecar();
-          return s && s->Hwnd() && IsWindowVisible(s->Hwnd()) && shell->sidecar_state().open;
-        },
-        "the chat bar beside the page"));
-    HWND panel = sidecar()->Hwnd();
+    ASSERT_TRUE(ListsTheChat(shell));
+    WindowId bar = 0;
+    HWND panel = nullptr;
+    ASSERT_TRUE(OpenChatBarBy(shell, w.tab, &bar, &panel));
     EXPECT_EQ(GetAncestor(panel, GA_ROOT), hwnd);
     // A click on the bar's page gives it the keys, and the engine hears so.
-    const WindowId bar = sidecar()->Id();
     HWND content = engine_->FindWindow(bar)->top;
     ASSERT_EQ(GetParent(content), panel);
     // This engine keeps its windows hidden; the product's engine shows them.
@@ -321,6 +336,67 @@ TEST_F(CoordinatorSurfaceWindowsTest,
   }
 }
 
+// Ctrl+W on the only tab of an incognito Space, the question turned off,
+// ends the Space: a peek or the chat bar open over its page goes with it, and
+// the window's regular Space has its page back at full width.
+TEST_F(CoordinatorSurfaceWindowsTest, AnIncognitoSpaceClosedByItsLastTabTakesItsSurfacesAlong) {
+  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
+                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  coordinator_->preferences().SetSuppressCloseIncognitoSpaceWarning(true);
+  const PeekWindowCase& space_case = kPeekWindows[2];
+  struct Case {
+    const char* name;
+    bool chat;
+  };
+  for (const Case& c : {Case{"a peek", false}, Case{"the chat bar", true}}) {
+    SCOPED_TRACE(c.name);
+    CaseWindow w;
+    ASSERT_NO_FATAL_FAILURE(OpenWindowOf(space_case, &w));
+    IxoShellWindow* const shell = w.shell;
+    const HWND hwnd = shell->window_handle();
+    const RECT plain = shell->hosts()->ComputeLayout(false).content;
+    WindowId surface = 0;
+    HWND panel = nullptr;
+    if (c.chat) {
+      ASSERT_TRUE(ListsTheChat(shell));
+      ASSERT_TRUE(BringToFront(hwnd));
+      ASSERT_TRUE(OpenChatBarBy(shell, w.tab, &surface, &panel));
+    } else {
+      ASSERT_TRUE(OpenPeek(w.browser, w.tab, &surface, &panel));
+      ASSERT_TRUE(ixo_test::WaitUntilShownWhole(hwnd));
+    }
+    ASSERT_EQ(engine_->FindWindow(w.browser)->tabs.size(), 1u);
+    ASSERT_TRUE(BringToFront(hwnd));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+w"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return shell->CurrentSpaceId() == w.regular_space && !shell->IsSpaceTransitionActive() &&
+                 engine_->FindWindow(w.browser) == nullptr;
+        },
+        "the Space to end and the window to show its regular Space"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return SurfaceGone(surface); },
+                                       "the surface to end with its Space"));
+    EXPECT_FALSE(IsWindow(panel) && IsWindowVisible(panel)) << "its panel stays on the screen";
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return !shell->sidecar_state().open; },
+                                       "the chat bar's column to go"));
+    const RECT after = shell->hosts()->ComputeLayout(false).content;
+    EXPECT_EQ(after.right, plain.right) << "the page lost width to a column no one fills";
+    EXPECT_EQ(GetForegroundWindow(), hwnd) << "the window lost the front";
+    // The picture once the colours have crossed over to the regular Space's.
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          IxoPalette now;
+          shell->CurrentPalette(&now);
+          const IxoPalette shown = shell->ShownSpacePalette();
+          return now.dark == shown.dark && now.background == shown.background &&
+                 now.text == shown.text;
+        },
+        "the window's colours to settle"));
+    Screenshot(hwnd, std::wstring(L"surfaces-incognito-space-closed-") +
+                         (c.chat ? L"chat" : L"peek") + L".png");
+  }
+}
+
 // Two windows show one Space, each with a browser of its own: the peek over
 // the first window's page stays in the first window, and what is typed or
 // clicked in the second leaves it open.
@@ -373,7 +449,7 @@ TEST_F(CoordinatorSurfaceWindowsTest,
       ScreenPoint(POINT{(content.left + content.right) / 2, (content.top + content.bottom) / 2}) +
       L" click 1"));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  EXPECT_FALSE(PeekGone(peek)) << "input in the second window closed the first window's peek";
+  EXPECT_FALSE(SurfaceGone(peek)) << "input in the second window closed the first window's peek";
   EXPECT_TRUE(IsWindow(panel) && IsWindowVisible(panel));
   Screenshot(shell->window_handle(), L"surfaces-peek-space-twice.png");
 }
