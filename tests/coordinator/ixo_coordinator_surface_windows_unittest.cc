@@ -202,7 +202,8 @@ class CoordinatorSurfaceWindowsTest : public ::testing::Test {
     ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
     RECT area{};
     GetWindowRect(hwnd, &area);
-    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
+    // From the X screen: the desktop's own copy leaves layered layers black.
+    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() + L"\\" + name));
   }
 
   BuiltInCoordinator built_;
@@ -533,6 +534,7 @@ TEST_F(CoordinatorSurfaceWindowsTest,
   EXPECT_TRUE(ixo_test::WaitForState([&] { return IsWindow(panel) && IsWindowVisible(panel); },
                                      "the reader to show again"));
 }
+
 
 }  // namespace
 }  // namespace ixo_client
