@@ -41,6 +41,15 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
+// The engine's extension list with the sidebar extension, whose chat bar
+// Ctrl+Shift+S opens.
+std::string SidebarExtensionJson() {
+  std::string json = "[{\"id\":\"";
+  json.append(kSidebarExtensionId)
+      .append("\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  return json;
+}
+
 std::wstring ScreenPoint(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
 
 // Where the peek's window is: the kind of window, and the keys that bring it.
@@ -257,8 +266,7 @@ TEST_F(CoordinatorSurfaceWindowsTest,
 // none.
 TEST_F(CoordinatorSurfaceWindowsTest,
        TheChatShortcutOpensABarBesideAnIncognitoSpaceButNotAWindowOpenedIncognito) {
-  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
-                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  engine_->SetExtensionsJsonForTesting(SidebarExtensionJson());
   for (const PeekWindowCase& c : kPeekWindows) {
     SCOPED_TRACE(c.name);
     CaseWindow w;
@@ -341,8 +349,7 @@ TEST_F(CoordinatorSurfaceWindowsTest,
 // ends the Space: a peek or the chat bar open over its page goes with it, and
 // the window's regular Space has its page back at full width.
 TEST_F(CoordinatorSurfaceWindowsTest, AnIncognitoSpaceClosedByItsLastTabTakesItsSurfacesAlong) {
-  engine_->SetExtensionsJsonForTesting("[{\"id\":\"" + std::string(kSidebarExtensionId) +
-                                       "\",\"name\":\"Ixo\",\"version\":\"1\",\"pinned\":false}]");
+  engine_->SetExtensionsJsonForTesting(SidebarExtensionJson());
   coordinator_->preferences().SetSuppressCloseIncognitoSpaceWarning(true);
   const PeekWindowCase& space_case = kPeekWindows[2];
   struct Case {
@@ -403,6 +410,7 @@ TEST_F(CoordinatorSurfaceWindowsTest, AnIncognitoSpaceClosedByItsLastTabTakesIts
 // clicked in the second leaves it open.
 TEST_F(CoordinatorSurfaceWindowsTest,
        ASecondWindowOnTheSameSpaceLeavesTheFirstWindowsPeekAlone) {
+  engine_->SetExtensionsJsonForTesting(SidebarExtensionJson());
   WindowId first = 0;
   IxoShellWindow* shell = OpenRegularInFront("https://start.test/", &first);
   ASSERT_NE(shell, nullptr);
@@ -453,6 +461,18 @@ TEST_F(CoordinatorSurfaceWindowsTest,
   EXPECT_FALSE(SurfaceGone(peek)) << "input in the second window closed the first window's peek";
   EXPECT_TRUE(IsWindow(panel) && IsWindowVisible(panel));
   Screenshot(shell->window_handle(), L"surfaces-peek-space-twice.png");
+
+  // The chat bar the second window opens is its own, beside its own page.
+  ASSERT_TRUE(ListsTheChat(other));
+  ASSERT_TRUE(BringToFront(other_hwnd));
+  const TabId other_tab = coordinator_->window_cache().ActiveTab(other_browser)->tab_id;
+  WindowId bar = 0;
+  HWND bar_panel = nullptr;
+  ASSERT_TRUE(OpenChatBarBy(other, other_tab, &bar, &bar_panel));
+  EXPECT_EQ(GetAncestor(bar_panel, GA_ROOT), other_hwnd) << "the chat bar opened elsewhere";
+  EXPECT_FALSE(shell->sidecar_state().open) << "the first window made room for it";
+  EXPECT_FALSE(SurfaceGone(peek));
+  Screenshot(other_hwnd, L"surfaces-chat-space-twice.png");
 }
 
 // The reader of one pane of a split lies over that pane, a little inside it;
