@@ -2,9 +2,10 @@
 // driven with xdotool: a Shift-click opens a link in a peek over the page, a
 // click on a link to another site peeks on its own while peeks are automatic
 // and a click within the site goes on in the tab; the reader shortcut shows
-// a long article in a reader panel beside the page and takes it away again,
-// and tells the user when a page has no article; in a split it reads the
-// pane clicked into and lies over that pane alone. The reload button's menu
+// a long article in a reader panel beside the page, also in a window opened
+// incognito, and takes it away again, and tells the user when a page has no
+// article; in a split it reads the pane clicked into and lies over that
+// pane alone. The reload button's menu
 // waits for the page the address field shows, a peek standing for the page;
 // the field shows a focused peek's page also when the window cache has no
 // record of the peek.
@@ -291,11 +292,25 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     const char* name;
     const std::string* url;
     bool article;
+    bool incognito;  // read in a window opened incognito from the first
   };
-  const Case cases[] = {{"a long article", &article, true}, {"a page without one", &bare, false}};
+  const Case cases[] = {{"a long article", &article, true, false},
+                        {"a long article in a window opened incognito", &article, true, true},
+                        {"a page without one", &bare, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenShell(*c.url);
+    if (c.incognito) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+      shell_ = AwaitIncognitoWindowInFront(coordinator_, shell_);
+      ASSERT_NE(shell_, nullptr) << "no window opened incognito came in front";
+      hwnd_ = shell_->window_handle();
+      window_ = shell_->ActiveBrowserId();
+      EXPECT_EQ(engine_.NavigateForTesting(window_, *c.url), "");
+      ASSERT_TRUE(PumpUntil([&] { return Active().url == *c.url && !Active().loading; },
+                            kPageTimeoutMs))
+          << "the window opened incognito shows the page";
+    }
     const RECT page = PageRect();
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(page.left + 300) + L" " +
                                            std::to_wstring(page.bottom - 40) + L" click 1"));
@@ -342,7 +357,7 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     EXPECT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown.id) > 0; }, 10000));
     // This engine makes its windows hidden; the product's engine shows them.
     ShowWindow(engine_.FindWindow(reader)->top, SW_SHOWNA);
-    Screenshot(L"reader_panel.png");
+    Screenshot(c.incognito ? L"reader_panel_incognito_window.png" : L"reader_panel.png");
 
     ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
     EXPECT_TRUE(PumpUntil([&] { return !FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr); },
@@ -540,6 +555,7 @@ TEST_F(CoordinatorPageSurfacesTest, AFocusedPeekTheCacheDoesNotHoldShowsItsAddre
   EXPECT_FALSE(coordinator_.window_cache().Contains(peek));
   Screenshot(L"coordinator_page_uncached_peek_address.png");
 }
+
 
 }  // namespace
 }  // namespace ixo_client
