@@ -2,8 +2,10 @@
 // driven with xdotool: a Shift-click opens a link in a peek over the page, a
 // click on a link to another site peeks on its own while peeks are automatic
 // and a click within the site goes on in the tab; the reader shortcut shows
-// a long article in a reader panel beside the page and takes it away again,
-// and tells the user when a page has no article. The reload button's menu
+// a long article in a reader panel beside the page, also in a window opened
+// incognito, and takes it away again, and tells the user when a page has no
+// article; in a split it reads the pane clicked into and lies over that
+// pane alone. The reload button's menu
 // waits for the page the address field shows, a peek standing for the page;
 // the field shows a focused peek's page also when the window cache has no
 // record of the peek.
@@ -45,6 +47,11 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   const uint64_t end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return done();
+}
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
 }
 
 // A shown window of the class anywhere below `root`, or null.
@@ -115,6 +122,15 @@ class CoordinatorPageSurfacesTest : public ::testing::Test {
     for (WindowId id : engine_.window_ids()) {
       const auto* w = engine_.FindWindow(id);
       if (w && w->kind == ixo_framework::kPeek && w->opener == window_) return id;
+    }
+    return 0;
+  }
+
+  // The reader panel window opened from the tab's window, 0 for none.
+  WindowId ReaderPanelWindow() {
+    for (WindowId id : engine_.window_ids()) {
+      const auto* w = engine_.FindWindow(id);
+      if (w && w->kind == ixo_framework::kReaderPanel && w->opener == window_) return id;
     }
     return 0;
   }
@@ -276,11 +292,25 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     const char* name;
     const std::string* url;
     bool article;
+    bool incognito;  // read in a window opened incognito from the first
   };
-  const Case cases[] = {{"a long article", &article, true}, {"a page without one", &bare, false}};
+  const Case cases[] = {{"a long article", &article, true, false},
+                        {"a long article in a window opened incognito", &article, true, true},
+                        {"a page without one", &bare, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenShell(*c.url);
+    if (c.incognito) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+      shell_ = AwaitIncognitoWindowInFront(coordinator_, shell_);
+      ASSERT_NE(shell_, nullptr) << "no window opened incognito came in front";
+      hwnd_ = shell_->window_handle();
+      window_ = shell_->ActiveBrowserId();
+      EXPECT_EQ(engine_.NavigateForTesting(window_, *c.url), "");
+      ASSERT_TRUE(PumpUntil([&] { return Active().url == *c.url && !Active().loading; },
+                            kPageTimeoutMs))
+          << "the window opened incognito shows the page";
+    }
     const RECT page = PageRect();
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(page.left + 300) + L" " +
                                            std::to_wstring(page.bottom - 40) + L" click 1"));
@@ -301,11 +331,7 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
         },
         kPageTimeoutMs))
         << "a reader panel opened beside the page";
-    WindowId reader = 0;
-    for (WindowId id : engine_.window_ids()) {
-      const auto* w = engine_.FindWindow(id);
-      if (w && w->kind == ixo_framework::kReaderPanel && w->opener == window_) reader = id;
-    }
+    const WindowId reader = ReaderPanelWindow();
     ASSERT_GT(reader, 0);
     const std::string reader_page = "chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/reader.html#tab=" +
                              std::to_string(Active().id);
@@ -331,7 +357,7 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     EXPECT_TRUE(PumpUntil([&] { return engine_.chromium()->FrameCount(shown.id) > 0; }, 10000));
     // This engine makes its windows hidden; the product's engine shows them.
     ShowWindow(engine_.FindWindow(reader)->top, SW_SHOWNA);
-    Screenshot(L"reader_panel.png");
+    Screenshot(c.incognito ? L"reader_panel_incognito_window.png" : L"reader_panel.png");
 
     ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
     EXPECT_TRUE(PumpUntil([&] { return !FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr); },
@@ -340,6 +366,93 @@ TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutPanelsTheArticleOrSaysThere
     engine_.CloseWindow(window_);
     ASSERT_TRUE(PumpUntil([&] { return !coordinator_.shell_table().FindByKey(window_); }, 10000));
   }
+}
+
+// In a split, Ctrl+Alt+R reads the pane the person clicked into: the reader
+// of that pane's article lies over that pane alone, a little inside it, the
+// other pane's page showing beside it, and the shortcut takes it away again.
+TEST_F(CoordinatorPageSurfacesTest, TheReaderShortcutInASplitReadsTheClickedPaneOverThatPane) {
+  std::string body = "<article><h1>Tides of the estuary</h1>";
+  for (int n = 1; n <= 6; ++n) {
+    body.append("<p>Twice a day the estuary fills and empties, and the mud flats shine under ")
+        .append("the low sun while the wading birds follow the water line out, note ")
+        .append(std::to_string(n))
+        .append(".</p>");
+  }
+  body.append("</article>");
+  const std::string article = Serve("/estuary", "Tides of the estuary", body);
+  const std::string beside = Serve("/beside", "Beside the reader");
+  OpenShell(beside);
+  const ixo_framework::TabId first = Active().id;
+  ixo_framework::TabId second = 0;
+  engine_.OpenTab(&second, window_, article.c_str());
+  ASSERT_GT(second, 0);
+  ASSERT_NE(engine_.CreateSplit(window_, first, second, "vertical"), nullptr);
+  RECT pane{};
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* w = engine_.FindWindow(window_);
+        const auto* split = coordinator_.window_cache().FindEntryForTab(window_, second);
+        return split && shell_->PaneRectOfTab(second, &pane) && !IsRectEmpty(&pane) && w &&
+               w->tabs.size() == 2 && !w->tabs[0].loading && !w->tabs[1].loading &&
+               w->tabs[1].url == article;
+      },
+      kPageTimeoutMs))
+      << "the two pages side by side";
+
+  // The person clicks into the article's pane, then asks for the reader.
+  RECT on = pane;
+  MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&on), 2);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring((on.left + on.right) / 2) +
+                                         L" " + std::to_wstring(on.bottom - 40) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* tab = coordinator_.window_cache().ActiveTab(window_);
+        return tab && tab->tab_id == second;
+      },
+      10000))
+      << "the click selected the article's pane";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
+  HWND panel = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        panel = FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr);
+        return panel && IsWindowVisible(panel);
+      },
+      kPageTimeoutMs))
+      << "a reader panel opened over the pane";
+  const WindowId reader = ReaderPanelWindow();
+  ASSERT_GT(reader, 0);
+  EXPECT_EQ(engine_.FindWindow(reader)->opener_tab, second) << "the reader of the other pane";
+  // Where it lies, in the shell window's client area: the pane, 2 pixels in.
+  RECT placed{};
+  GetWindowRect(panel, &placed);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&placed), 2);
+  ASSERT_TRUE(shell_->PaneRectOfTab(second, &pane));
+  const RECT inside{pane.left + 2, pane.top + 2, pane.right - 2, pane.bottom - 2};
+  EXPECT_TRUE(EqualRect(&placed, &inside))
+      << RectText(placed) << " over the pane " << RectText(pane);
+  RECT other{};
+  ASSERT_TRUE(shell_->PaneRectOfTab(first, &other));
+  POINT middle{(other.left + other.right) / 2, (other.top + other.bottom) / 2};
+  ClientToScreen(hwnd_, &middle);
+  HWND under = WindowFromPoint(middle);
+  EXPECT_FALSE(under == panel || IsChild(panel, under)) << "the reader covers the other pane";
+  ShowWindow(engine_.FindWindow(reader)->top, SW_SHOWNA);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const auto* w = engine_.FindWindow(reader);
+        return w && !w->tabs.empty() && w->tabs[0].title == "Tides of the estuary" &&
+               !w->tabs[0].loading;
+      },
+      kPageTimeoutMs))
+      << "the panel reads the pane's article";
+  Screenshot(L"reader_split_pane.png");
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+r"));
+  EXPECT_TRUE(PumpUntil([&] { return !FindWindowExW(hwnd_, nullptr, kReaderPanelClass, nullptr); },
+                        kPageTimeoutMs))
+      << "the shortcut closed the reader";
 }
 
 // The reload button's menu waits for the page the address field shows to
@@ -442,6 +555,7 @@ TEST_F(CoordinatorPageSurfacesTest, AFocusedPeekTheCacheDoesNotHoldShowsItsAddre
   EXPECT_FALSE(coordinator_.window_cache().Contains(peek));
   Screenshot(L"coordinator_page_uncached_peek_address.png");
 }
+
 
 }  // namespace
 }  // namespace ixo_client
