@@ -23,6 +23,7 @@
 #include "ixo_menu.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
@@ -376,6 +377,57 @@ TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChat
         << "the click opened no chat bar";
     Screenshot(c.incognitoSpace ? L"toolbar_chat_incognito_space.png" : L"toolbar_chat_own_space.png");
   }
+}
+
+// The footer's archive button is named for UI Automation in the window's own
+// Space, in an incognito Space the window shows and in a window opened
+// incognito (a real Ctrl+Shift+N); only in a regular window's own Space is it
+// enabled, and drawn so; elsewhere it is drawn grey.
+TEST_F(CoordinatorShellToolbarTest, TheFooterArchiveButtonIsEnabledForAutomationOnlyInARegularSpace) {
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarArchive, true);
+  OpenShell("https://first.example/");
+  constexpr int kArchiveEntry = 0x5004;
+  auto expectArchive = [&](IxoShellWindow* shell, bool enabled, const wchar_t* shot) {
+    hwnd_ = shell->window_handle();
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.archive.left, layout.archive.right) << "the footer shows the archive button";
+    HitRect entry;
+    auto found = [&] {
+      for (const HitRect& hit : shell->hosts()->hit_rects()) {
+        if (hit.id != kArchiveEntry) continue;
+        entry = hit;
+        return hit.enabled == enabled && EqualRect(&hit.bounds, &layout.archive);
+      }
+      return false;
+    };
+    // The list follows the sidebar's next paint.
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(found, 5000))
+        << "entry " << (entry.id == kArchiveEntry ? "found" : "missing") << ", enabled "
+        << entry.enabled << ", at " << entry.bounds.left << "," << entry.bounds.top << " for "
+        << layout.archive.left << "," << layout.archive.top;
+    EXPECT_EQ(entry.name, I18nString("app.historyMenu.viewArchive"));
+    EXPECT_EQ(entry.role, 1);
+    const int ink = InkOf(layout.archive);
+    if (enabled) {
+      EXPECT_GT(ink, kDrawnInk);
+    } else {
+      EXPECT_LT(ink, kMutedInk);
+    }
+    Screenshot(shot);
+  };
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_NO_FATAL_FAILURE(expectArchive(shell_, !c.incognitoSpace,
+                                          c.incognitoSpace ? L"footer_archive_incognito_space.png"
+                                                           : L"footer_archive_own_space.png"));
+  }
+  SCOPED_TRACE("a window opened incognito");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  ASSERT_FALSE(IsIncognitoSpaceId(incognito->CurrentSpaceId()));
+  ASSERT_NO_FATAL_FAILURE(expectArchive(incognito, false, L"footer_archive_incognito_window.png"));
 }
 
 // The comfortable layout's top bar shows the built-in sidebar extension's chat
