@@ -83,6 +83,15 @@ class CoordinatorSplitChipTest : public ::testing::Test {
       return pane.right - pane.left > 200 && pane.bottom - pane.top > 300;
     }, 5000)) << "the engine laid out no split";
   }
+  // Once the two panes are laid out, a third tab joins the split last.
+  void JoinThirdPane(TabId* third) {
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    engine_->OpenTab(third, window_, "https://three.example/");
+    ASSERT_GT(*third, 0);
+    const std::string id = engine_->FindWindow(window_)->splits[0].id;
+    ASSERT_TRUE(engine_->AddTabToSplit(window_, id.c_str(), *third, 2));
+  }
   std::vector<TabId> EnginePanes() {
     const auto* model = engine_->FindWindow(window_);
     return model && !model->splits.empty() ? model->splits[0].panes : std::vector<TabId>();
@@ -172,13 +181,9 @@ TEST_F(CoordinatorSplitChipTest, TheChipMenuOfASplitOfThreeMovesTheActivePaneFor
       {"vertical", L"Move Pane Left", L"Move Pane Right", L"Convert to stacked"},
       {"horizontal", L"Move Pane Up", L"Move Pane Down", L"Convert to side by side"},
   };
-  WaitForPanes();
-  if (HasFatalFailure()) return;
   TabId third = 0;
-  engine_->OpenTab(&third, window_, "https://three.example/");
-  ASSERT_GT(third, 0);
+  ASSERT_NO_FATAL_FAILURE(JoinThirdPane(&third));
   const std::string id = engine_->FindWindow(window_)->splits[0].id;
-  ASSERT_TRUE(engine_->AddTabToSplit(window_, id.c_str(), third, 2));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     ASSERT_TRUE(engine_->UpdateSplit(window_, id.c_str(), c.layout, -1.0));
@@ -314,6 +319,46 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
   EXPECT_FALSE(g.dragging());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
+
+// A split of three side by side with its first pane active: a real drag of
+// that pane's grip straight down, off the split's axis by more than the cap,
+// tears it out on release; the next pane takes the front first and the other
+// two stay split.
+TEST_F(CoordinatorSplitChipTest, TearingTheActivePaneOutOfASplitOfThreeActivatesTheNext) {
+  TabId third = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinThirdPane(&third));
+  ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  ASSERT_TRUE(PumpUntil([&] {
+    return EnginePanes() == std::vector<TabId>{first_, second_, third} &&
+           shell_->split_host()->SplitPanes().size() == 3 && PaneOnScreen(third).right > 0;
+  }, 5000)) << "the engine laid out no split of three";
+  const RECT first = PaneOnScreen(first_);
+  ASSERT_GT(first.bottom - first.top, 3 * 130) << "the pane is too short for the cap to count";
+  const POINT grip{(first.left + first.right) / 2, first.top + 9};
+  MoveTo(grip);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == first_; }, 5000))
+      << "no grip on the first pane's top edge";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  MoveTo(POINT{grip.x + 2, grip.y + 60});
+  MoveTo(POINT{grip.x + 2, grip.y + 160});
+  ASSERT_TRUE(PumpUntil([&] { return g.drag().tearOut; }, 5000))
+      << "the drag did not tear the pane out";
+  EXPECT_FALSE(g.indicator() && IsWindowVisible(g.indicator()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  auto active = [&] {
+    const auto* model = engine_->FindWindow(window_);
+    return model && model->active < model->tabs.size() ? model->tabs[model->active].id : TabId{0};
+  };
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EnginePanes() == std::vector<TabId>{second_, third} && active() == second_; },
+      10000));
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, third}));
+  EXPECT_EQ(active(), second_) << "the next pane was not brought to the front";
+  EXPECT_FALSE(g.dragging());
 }
 
 // In the performance layout the window's drag notch sits at the top centre of
