@@ -83,6 +83,17 @@ class CoordinatorSplitChipTest : public ::testing::Test {
       return pane.right - pane.left > 200 && pane.bottom - pane.top > 300;
     }, 5000)) << "the engine laid out no split";
   }
+  // The pointer on `at`, the top edge of `tab`'s pane, brings its grip, and
+  // the button goes down there: a pane drag begins.
+  void PressGrip(TabId tab, POINT at) {
+    IxoPaneGrip& g = shell_->split_host()->grip();
+    MoveTo(at);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == tab; }, 5000))
+        << "no grip on the pane's top edge";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  }
   // Once the two panes are laid out, a third tab joins the split last.
   void JoinThirdPane(TabId* third) {
     WaitForPanes();
@@ -337,12 +348,7 @@ TEST_F(CoordinatorSplitChipTest, TearingTheActivePaneOutOfASplitOfThreeActivates
   const RECT first = PaneOnScreen(first_);
   ASSERT_GT(first.bottom - first.top, 3 * 130) << "the pane is too short for the cap to count";
   const POINT grip{(first.left + first.right) / 2, first.top + 9};
-  MoveTo(grip);
-  ASSERT_TRUE(PumpUntil(
-      [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == first_; }, 5000))
-      << "no grip on the first pane's top edge";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-  ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  ASSERT_NO_FATAL_FAILURE(PressGrip(first_, grip));
   MoveTo(POINT{grip.x + 2, grip.y + 60});
   MoveTo(POINT{grip.x + 2, grip.y + 160});
   ASSERT_TRUE(PumpUntil([&] { return g.drag().tearOut; }, 5000))
@@ -359,6 +365,35 @@ TEST_F(CoordinatorSplitChipTest, TearingTheActivePaneOutOfASplitOfThreeActivates
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, third}));
   EXPECT_EQ(active(), second_) << "the next pane was not brought to the front";
   EXPECT_FALSE(g.dragging());
+}
+
+// A real drag of a pane's grip out of the page onto the docked sidebar takes
+// the pane out of the split and, once its own row shows there, goes on as the
+// sidebar's tab drag under the pointer, which the release ends.
+TEST_F(CoordinatorSplitChipTest, APaneDraggedOntoTheSidebarGoesOnAsItsTabDrag) {
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  const RECT right = PaneOnScreen(second_);
+  const POINT grip{(right.left + right.right) / 2, right.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  ASSERT_NO_FATAL_FAILURE(PressGrip(second_, grip));
+  MoveTo(POINT{grip.x - 20, grip.y + 2});
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  ASSERT_LT(sidebar.left, sidebar.right) << "the sidebar is docked";
+  POINT onSidebar{(sidebar.left + sidebar.right) / 2, (sidebar.top + sidebar.bottom) / 2};
+  ClientToScreen(hwnd_, &onSidebar);
+  MoveTo(onSidebar);
+  EXPECT_TRUE(PumpUntil([&] { return EnginePanes().empty(); }, 5000))
+      << "the pane stayed in its split";
+  EXPECT_FALSE(g.dragging());
+  EXPECT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 5000))
+      << "no sidebar tab drag took the pane over";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  EXPECT_TRUE(PumpUntil([&] { return !view->IsDragActive(); }, 5000))
+      << "the release left the sidebar's drag running";
+  EXPECT_EQ(g.handoff_tab(), 0);
 }
 
 // In the performance layout the window's drag notch sits at the top centre of
