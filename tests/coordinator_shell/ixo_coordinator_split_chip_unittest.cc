@@ -367,33 +367,55 @@ TEST_F(CoordinatorSplitChipTest, TearingTheActivePaneOutOfASplitOfThreeActivates
   EXPECT_FALSE(g.dragging());
 }
 
-// A real drag of a pane's grip out of the page onto the docked sidebar takes
+// A real drag of a pane's grip out of the page onto the sidebar (the docked
+// one beside the page; the tab strip above it in the comfortable layout) takes
 // the pane out of the split and, once its own row shows there, goes on as the
 // sidebar's tab drag under the pointer, which the release ends.
 TEST_F(CoordinatorSplitChipTest, APaneDraggedOntoTheSidebarGoesOnAsItsTabDrag) {
-  WaitForPanes();
-  if (HasFatalFailure()) return;
+  const struct {
+    const char* name;
+    IxoShellLayoutMode mode;
+  } cases[] = {{"onto the docked sidebar", kIxoShellLayoutPerformance},
+               {"onto the comfortable layout's tab strip", kIxoShellLayoutComfortable}};
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
-  const RECT right = PaneOnScreen(second_);
-  const POINT grip{(right.left + right.right) / 2, right.top + 9};
   IxoPaneGrip& g = shell_->split_host()->grip();
-  ASSERT_NO_FATAL_FAILURE(PressGrip(second_, grip));
-  MoveTo(POINT{grip.x - 20, grip.y + 2});
-  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
-  ASSERT_LT(sidebar.left, sidebar.right) << "the sidebar is docked";
-  POINT onSidebar{(sidebar.left + sidebar.right) / 2, (sidebar.top + sidebar.bottom) / 2};
-  ClientToScreen(hwnd_, &onSidebar);
-  MoveTo(onSidebar);
-  EXPECT_TRUE(PumpUntil([&] { return EnginePanes().empty(); }, 5000))
-      << "the pane stayed in its split";
-  EXPECT_FALSE(g.dragging());
-  EXPECT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 5000))
-      << "no sidebar tab drag took the pane over";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
-  EXPECT_TRUE(PumpUntil([&] { return !view->IsDragActive(); }, 5000))
-      << "the release left the sidebar's drag running";
-  EXPECT_EQ(g.handoff_tab(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(c.mode);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == static_cast<int>(c.mode); }, 5000));
+    if (EnginePanes().empty()) {
+      ASSERT_NE(engine_->CreateSplit(window_, first_, second_, "vertical"), nullptr);
+      ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+    }
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return shell_->split_host()->SplitPanes().size() == 2; }, 5000));
+    const RECT right = PaneOnScreen(second_);
+    const POINT grip{(right.left + right.right) / 2, right.top + 9};
+    ASSERT_NO_FATAL_FAILURE(PressGrip(second_, grip));
+    MoveTo(POINT{grip.x - 20, grip.y + 2});
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT target{};
+    if (c.mode == kIxoShellLayoutComfortable) {
+      target = POINT{(layout.content.left + layout.content.right) / 2, layout.content.top - 12};
+    } else {
+      const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+      ASSERT_LE(sidebar.right, layout.content.left) << "the sidebar is docked";
+      target = POINT{(sidebar.left + sidebar.right) / 2, (sidebar.top + sidebar.bottom) / 2};
+    }
+    ClientToScreen(hwnd_, &target);
+    MoveTo(target);
+    EXPECT_TRUE(PumpUntil([&] { return EnginePanes().empty(); }, 5000))
+        << "the pane stayed in its split";
+    EXPECT_FALSE(g.dragging());
+    EXPECT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 5000))
+        << "no sidebar tab drag took the pane over";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    EXPECT_TRUE(PumpUntil([&] { return !view->IsDragActive(); }, 5000))
+        << "the release left the sidebar's drag running";
+    EXPECT_EQ(g.handoff_tab(), 0);
+  }
 }
 
 // In the performance layout the window's drag notch sits at the top centre of
