@@ -28,6 +28,7 @@
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
@@ -428,6 +429,88 @@ TEST_F(CoordinatorShellToolbarTest, TheFooterArchiveButtonIsEnabledForAutomation
   ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
   ASSERT_FALSE(IsIncognitoSpaceId(incognito->CurrentSpaceId()));
   ASSERT_NO_FATAL_FAILURE(expectArchive(incognito, false, L"footer_archive_incognito_window.png"));
+}
+
+// A real right click in the sidebar's empty tab area opens the Space-area
+// menu for what the window shows: its own Space can be renamed, themed and
+// given folders, and has no incognito close; an incognito Space the window
+// shows cannot be renamed, themed or given folders and can be closed; a
+// window opened incognito (a real Ctrl+Shift+N) offers no Space commands.
+TEST_F(CoordinatorShellToolbarTest, TheTabAreasMenuFollowsTheSpaceAndTheWindowItShows) {
+  OpenShell("https://first.example/");
+  struct Entry {
+    const char* id;
+    int state;  // 1 enabled, 0 disabled, -1 absent
+  };
+  auto expectMenu = [&](IxoShellWindow* shell, const std::vector<Entry>& entries,
+                        const wchar_t* shot) {
+    hwnd_ = shell->window_handle();
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    const RECT sidebar = shell->hosts()->sidebar_host().SidebarRects().sidebar;
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    const RECT newTab = view->NewTabRowRect();
+    ASSERT_LT(newTab.bottom + 60, layout.bottomBar.top) << "no empty tab area under the rows";
+    POINT area{(sidebar.left + sidebar.right) / 2, (newTab.bottom + layout.bottomBar.top) / 2};
+    ClientToScreen(hwnd_, &area);
+    IxoShellWindowMenus* menus = shell->menus();
+    ASSERT_NE(menus, nullptr);
+    const int shown = menus->menus_shown();
+    ixo_test::PopupWatch watch(10000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::WaitUntilShownWhole(popup);
+      RECT window{};
+      GetWindowRect(hwnd_, &window);
+      RECT menu{};
+      GetWindowRect(popup, &menu);
+      UnionRect(&window, &window, &menu);
+      ixo_test::SaveXScreenAreaPng(window, ixo_test::ExeDir() + L"\\" + shot);
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(area.x) + L" " +
+                                     std::to_wstring(area.y) + L" click 3"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return watch.openings() == 1 && !watch.open(); }, 10000))
+        << "no menu opened and closed";
+    ASSERT_EQ(menus->menus_shown(), shown + 1);
+    const std::vector<IxoMenuItem>& items = menus->last_items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().id, "area.newTab") << "not the tab area's menu";
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.id);
+      int state = -1;
+      for (const IxoMenuItem& item : items) {
+        if (item.id == e.id) state = item.enabled ? 1 : 0;
+      }
+      EXPECT_EQ(state, e.state);
+    }
+  };
+  const std::vector<Entry> own{{"area.newRootFolder", 1}, {"area.newSpace", 1},
+                               {"area.renameSpace", 1}, {"area.setTheme", 1},
+                               {"area.closeIncognitoSpace", -1}};
+  const std::vector<Entry> incognitoSpace{{"area.newRootFolder", 0}, {"area.bookmarkAll", 0},
+                                          {"area.newSpace", 1}, {"area.renameSpace", 0},
+                                          {"area.setTheme", 0}, {"area.closeIncognitoSpace", 1}};
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_NO_FATAL_FAILURE(expectMenu(shell_, c.incognitoSpace ? incognitoSpace : own,
+                                       c.incognitoSpace ? L"tab_area_menu_incognito_space.png"
+                                                        : L"tab_area_menu_own_space.png"));
+  }
+  SCOPED_TRACE("a window opened incognito");
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  ASSERT_NO_FATAL_FAILURE(expectMenu(incognito,
+                                     {{"area.newRootFolder", 0}, {"area.bookmarkAll", 0},
+                                      {"area.newSpace", -1}, {"area.renameSpace", -1},
+                                      {"area.closeIncognitoSpace", -1}},
+                                     L"tab_area_menu_incognito_window.png"));
 }
 
 // The comfortable layout's top bar shows the built-in sidebar extension's chat
