@@ -16,6 +16,7 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
@@ -585,6 +586,47 @@ TEST_F(ShellActivationTest, TheFloatingSidebarComesOutOverAnOpenLibrary) {
   ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
   EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
                         10000)) << "Escape left the Library open";
+}
+
+// A window opened incognito (a real Ctrl+Shift+N) with its sidebar hidden
+// brings its floating sidebar out for the pointer resting at its left edge
+// too, drawn in the window's dark palette as its docked sidebar was.
+TEST_F(ShellActivationTest, AWindowOpenedIncognitoBringsItsFloatingSidebarOut) {
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(built_.coordinator(), Shell());
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  HWND h = incognito->window_handle();
+  IxoShellWindowHosts* hosts = incognito->hosts();
+  IxoPalette palette;
+  incognito->CurrentPalette(&palette);
+  ASSERT_TRUE(palette.dark) << "a window opened incognito paints dark";
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return hosts->floating().window() != nullptr; }, 4000));
+  RECT client{};
+  GetClientRect(h, &client);
+  POINT edge{3, client.bottom / 2};
+  ClientToScreen(h, &edge);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(edge.x) + L" " +
+                                   std::to_wstring(edge.y)));
+  HWND panel = hosts->floating().window();
+  const RECT out = hosts->floating().PanelRect(true);
+  const POINT low{(out.left + out.right) / 2, out.bottom - 120};
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT at{};
+    return hosts->floating().revealed() && WindowFromPoint(low) == panel &&
+           GetWindowRect(panel, &at) && at.left == out.left;
+  }, 4000)) << "the pointer resting at the left edge brought no panel out";
+  // An empty place of the panel's sidebar, below its rows.
+  ASSERT_TRUE(ixo_test::WaitForPainted(panel));
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, low.x, low.y);
+  ReleaseDC(nullptr, screen);
+  EXPECT_LT(GetRValue(shown) + GetGValue(shown) + GetBValue(shown), 384)
+      << "the panel is drawn light: " << std::hex << shown;
+  RECT window{};
+  GetWindowRect(h, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\floating_sidebar_incognito_window.png"));
 }
 
 }  // namespace
