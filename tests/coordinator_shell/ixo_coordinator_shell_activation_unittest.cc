@@ -16,7 +16,9 @@
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_library_overlay.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_screenshot_editor.h"
@@ -163,6 +165,21 @@ class ShellActivationTest : public ::testing::Test {
   }
   IxoShellWindow* Shell() {
     return dynamic_cast<IxoShellWindow*>(built_.coordinator().shell_table().FindByKey(window_));
+  }
+  // A point of the shell window's client area on the screen, and its size.
+  POINT OnScreen(POINT client) {
+    ClientToScreen(Shell()->window_handle(), &client);
+    return client;
+  }
+  int ClientWidth() {
+    RECT client{};
+    GetClientRect(Shell()->window_handle(), &client);
+    return client.right;
+  }
+  int ClientHeight() {
+    RECT client{};
+    GetClientRect(Shell()->window_handle(), &client);
+    return client.bottom;
   }
 
   BuiltInCoordinator built_;
@@ -410,12 +427,8 @@ TEST_F(ShellActivationTest, ASecondWindowClickedToTheFrontTakesTheFloatingPanelI
     return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
                                 std::to_wstring(screen.y) + (click ? L" click 1" : L""));
   };
-  RECT client{};
-  GetClientRect(h, &client);
-  POINT edge{3, client.bottom / 2};
-  ClientToScreen(h, &edge);
-  POINT page{client.right - 120, client.bottom / 2};
-  ClientToScreen(h, &page);
+  const POINT edge = OnScreen(POINT{3, ClientHeight() / 2});
+  const POINT page = OnScreen(POINT{ClientWidth() - 120, ClientHeight() / 2});
   const auto bring_out = [&] {
     ASSERT_TRUE(move_to(page, false));
     ASSERT_TRUE(PumpUntil([&] { return !hosts->floating().revealed(); }, 4000));
@@ -526,6 +539,94 @@ TEST_F(ShellActivationTest, TheWindowsSnapshotShowsItsChrome) {
   DeleteObject(snapshot);
   EXPECT_NE(pictured, RGB(0, 0, 0)) << "the snapshot of the sidebar is empty";
   EXPECT_EQ(pictured, shown) << "the snapshot differs from the painted sidebar";
+}
+
+// With the sidebar hidden and the Library open over the page (its real
+// chord), the pointer resting at the window's left edge still brings the
+// floating sidebar out, above the Library's dimming, and moving over the page
+// takes it in again while the Library stays open.
+TEST_F(ShellActivationTest, TheFloatingSidebarComesOutOverAnOpenLibrary) {
+  HWND h = Shell()->window_handle();
+  IxoShellWindowHosts* hosts = Shell()->hosts();
+  SetWindowPos(h, HWND_TOP, 220, 40, 900, 640, SWP_SHOWWINDOW);
+  ASSERT_TRUE(ixo_test::WaitForForeground(h));
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return hosts->floating().window() != nullptr; }, 4000));
+  const auto move_to = [](POINT screen) {
+    return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(screen.x) + L" " +
+                                std::to_wstring(screen.y));
+  };
+  const POINT edge = OnScreen(POINT{3, ClientHeight() / 2});
+  const POINT page = OnScreen(POINT{ClientWidth() - 120, ClientHeight() / 2});
+  ASSERT_TRUE(move_to(page));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+l"));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND view = LibraryOverlayViewHwnd(Shell());
+    return view && IsWindowVisible(view);
+  }, 10000)) << "the chord opened no Library over the window";
+  ASSERT_FALSE(hosts->floating().revealed());
+
+  ASSERT_TRUE(move_to(edge));
+  HWND panel = hosts->floating().window();
+  const RECT out = hosts->floating().PanelRect(true);
+  const POINT onPanel{(out.left + out.right) / 2, (out.top + out.bottom) / 2};
+  EXPECT_TRUE(PumpUntil([&] {
+    return hosts->floating().revealed() && panel && WindowFromPoint(onPanel) == panel;
+  }, 4000)) << "the pointer resting at the left edge brought no panel out over the Library";
+  RECT window{};
+  GetWindowRect(h, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\floating_sidebar_over_library.png"));
+
+  ASSERT_TRUE(move_to(page));
+  EXPECT_TRUE(PumpUntil([&] { return !hosts->floating().revealed(); }, 4000))
+      << "the panel stayed out with the pointer over the page";
+  HWND view = LibraryOverlayViewHwnd(Shell());
+  EXPECT_TRUE(view && IsWindowVisible(view)) << "the panel took the Library away";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); },
+                        10000)) << "Escape left the Library open";
+}
+
+// A window opened incognito (a real Ctrl+Shift+N) with its sidebar hidden
+// brings its floating sidebar out for the pointer resting at its left edge
+// too, drawn in the window's dark palette as its docked sidebar was.
+TEST_F(ShellActivationTest, AWindowOpenedIncognitoBringsItsFloatingSidebarOut) {
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(built_.coordinator(), Shell());
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  HWND h = incognito->window_handle();
+  IxoShellWindowHosts* hosts = incognito->hosts();
+  IxoPalette palette;
+  incognito->CurrentPalette(&palette);
+  ASSERT_TRUE(palette.dark) << "a window opened incognito paints dark";
+  hosts->SetSidebarHidden(true);
+  ASSERT_TRUE(PumpUntil([&] { return hosts->floating().window() != nullptr; }, 4000));
+  RECT client{};
+  GetClientRect(h, &client);
+  POINT edge{3, client.bottom / 2};
+  ClientToScreen(h, &edge);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(edge.x) + L" " +
+                                   std::to_wstring(edge.y)));
+  HWND panel = hosts->floating().window();
+  const RECT out = hosts->floating().PanelRect(true);
+  const POINT low{(out.left + out.right) / 2, out.bottom - 120};
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT at{};
+    return hosts->floating().revealed() && WindowFromPoint(low) == panel &&
+           GetWindowRect(panel, &at) && at.left == out.left;
+  }, 4000)) << "the pointer resting at the left edge brought no panel out";
+  // An empty place of the panel's sidebar, below its rows.
+  ASSERT_TRUE(ixo_test::WaitForPainted(panel));
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, low.x, low.y);
+  ReleaseDC(nullptr, screen);
+  EXPECT_LT(GetRValue(shown) + GetGValue(shown) + GetBValue(shown), 384)
+      << "the panel is drawn light: " << std::hex << shown;
+  RECT window{};
+  GetWindowRect(h, &window);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      window, ixo_test::ExeDir() + L"\\floating_sidebar_incognito_window.png"));
 }
 
 }  // namespace

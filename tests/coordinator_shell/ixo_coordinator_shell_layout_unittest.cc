@@ -9,7 +9,8 @@
 // page's contents changed puts the page back in its place, under its status
 // text, and the pointer moves only the status text of the window it is
 // over. A window with a single Space lays out no row of Spaces until a second
-// Space appears or the create-Space form opens.
+// Space appears or the create-Space form opens. A sidebar width dragged in one
+// window reaches the other.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,8 +27,10 @@
 #include "ixo_create_space_window.h"
 #include "ixo_menu.h"
 #include "ixo_omnibox_session_access.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_corner_caps.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_shell_width_drags.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
@@ -608,6 +611,43 @@ TEST_F(CoordinatorShellLayoutTest, TheDotUnderThePointerOpensIntoAnIcon) {
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(content)));
   EXPECT_TRUE(ixo_test::WaitForState([&] { return strip->expandedDotIndex() == current; },
                                      "the current Space's dot to open again"));
+}
+
+// A real drag of the sidebar's edge in one window, released, sets the width
+// the coordinator keeps for the sidebar, and a second window lays its own
+// sidebar out at that width too.
+TEST_F(CoordinatorShellLayoutTest, TheSidebarWidthDraggedInOneWindowReachesTheOther) {
+  ixo_framework::WindowId second = 0;
+  IxoShellWindow* other = OpenDefaultProfileWindow(&second);
+  ASSERT_NE(other, nullptr);
+  SetWindowPos(other->window_handle(), nullptr, 300, 120, 900, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_EQ(shell_->Dpi(), 96);
+  const int start = shell_->sidebar_width();
+  ASSERT_EQ(other->sidebar_width(), start);
+  IxoShellWidthDrags& drags = shell_->hosts()->width_drags();
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  POINT edge{shell_->Scale(start) - shell_->Scale(4), (layout.content.top + layout.content.bottom) / 2};
+  ASSERT_TRUE(drags.IsOnSidebarResizeEdge(edge));
+  ClientToScreen(hwnd_, &edge);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(edge.x) + L" " +
+                                         std::to_wstring(edge.y) + L" mousedown 1"));
+  ASSERT_TRUE(PumpUntil([&] { return drags.sidebar_resizing(); })) << "the press missed the edge";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(edge.x + 60) + L" " +
+                                         std::to_wstring(edge.y)));
+  ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_width() == start + 60; }))
+      << "the drag left the width at " << shell_->sidebar_width();
+  EXPECT_EQ(other->sidebar_width(), start) << "the other window followed before the release";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !drags.sidebar_resizing(); }));
+  EXPECT_EQ(coordinator_->preferences().LastKnownSidebarWidth(), start + 60);
+  EXPECT_TRUE(PumpUntil([&] {
+    return other->sidebar_width() == start + 60 &&
+           other->hosts()->sidebar_host().SidebarRects().sidebar.right == other->Scale(start + 60);
+  })) << "the other window keeps a sidebar " << other->sidebar_width() << " wide";
+  EXPECT_EQ(shell_->sidebar_width(), start + 60);
 }
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include "ixo_menu.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_pane_chrome.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
@@ -376,6 +378,139 @@ TEST_F(CoordinatorShellToolbarTest, AnIncognitoSpaceInARegularWindowKeepsTheChat
         << "the click opened no chat bar";
     Screenshot(c.incognitoSpace ? L"toolbar_chat_incognito_space.png" : L"toolbar_chat_own_space.png");
   }
+}
+
+// The footer's archive button is named for UI Automation in the window's own
+// Space, in an incognito Space the window shows and in a window opened
+// incognito (a real Ctrl+Shift+N); only in a regular window's own Space is it
+// enabled, and drawn so; elsewhere it is drawn grey.
+TEST_F(CoordinatorShellToolbarTest, TheFooterArchiveButtonIsEnabledForAutomationOnlyInARegularSpace) {
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarArchive, true);
+  OpenShell("https://first.example/");
+  constexpr int kArchiveEntry = 0x5004;
+  auto expectArchive = [&](IxoShellWindow* shell, bool enabled, const wchar_t* shot) {
+    hwnd_ = shell->window_handle();
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    ASSERT_LT(layout.archive.left, layout.archive.right) << "the footer shows the archive button";
+    HitRect entry;
+    auto found = [&] {
+      for (const HitRect& hit : shell->hosts()->hit_rects()) {
+        if (hit.id != kArchiveEntry) continue;
+        entry = hit;
+        return hit.enabled == enabled && EqualRect(&hit.bounds, &layout.archive);
+      }
+      return false;
+    };
+    // The list follows the sidebar's next paint.
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(found, 5000))
+        << "entry " << (entry.id == kArchiveEntry ? "found" : "missing") << ", enabled "
+        << entry.enabled << ", at " << entry.bounds.left << "," << entry.bounds.top << " for "
+        << layout.archive.left << "," << layout.archive.top;
+    EXPECT_EQ(entry.name, I18nString("app.historyMenu.viewArchive"));
+    EXPECT_EQ(entry.role, 1);
+    const int ink = InkOf(layout.archive);
+    if (enabled) {
+      EXPECT_GT(ink, kDrawnInk);
+    } else {
+      EXPECT_LT(ink, kMutedInk);
+    }
+    Screenshot(shot);
+  };
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_NO_FATAL_FAILURE(expectArchive(shell_, !c.incognitoSpace,
+                                          c.incognitoSpace ? L"footer_archive_incognito_space.png"
+                                                           : L"footer_archive_own_space.png"));
+  }
+  SCOPED_TRACE("a window opened incognito");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  ASSERT_FALSE(IsIncognitoSpaceId(incognito->CurrentSpaceId()));
+  ASSERT_NO_FATAL_FAILURE(expectArchive(incognito, false, L"footer_archive_incognito_window.png"));
+}
+
+// A real right click in the sidebar's empty tab area opens the Space-area
+// menu for what the window shows: its own Space can be renamed, themed and
+// given folders, and has no incognito close; an incognito Space the window
+// shows cannot be renamed, themed or given folders and can be closed; a
+// window opened incognito (a real Ctrl+Shift+N) offers no Space commands.
+TEST_F(CoordinatorShellToolbarTest, TheTabAreasMenuFollowsTheSpaceAndTheWindowItShows) {
+  OpenShell("https://first.example/");
+  struct Entry {
+    const char* id;
+    int state;  // 1 enabled, 0 disabled, -1 absent
+  };
+  auto expectMenu = [&](IxoShellWindow* shell, const std::vector<Entry>& entries,
+                        const wchar_t* shot) {
+    hwnd_ = shell->window_handle();
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+    const RECT sidebar = shell->hosts()->sidebar_host().SidebarRects().sidebar;
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    const RECT newTab = view->NewTabRowRect();
+    ASSERT_LT(newTab.bottom + 60, layout.bottomBar.top) << "no empty tab area under the rows";
+    POINT area{(sidebar.left + sidebar.right) / 2, (newTab.bottom + layout.bottomBar.top) / 2};
+    ClientToScreen(hwnd_, &area);
+    IxoShellWindowMenus* menus = shell->menus();
+    ASSERT_NE(menus, nullptr);
+    const int shown = menus->menus_shown();
+    ixo_test::PopupWatch watch(10000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::WaitUntilShownWhole(popup);
+      RECT window{};
+      GetWindowRect(hwnd_, &window);
+      RECT menu{};
+      GetWindowRect(popup, &menu);
+      UnionRect(&window, &window, &menu);
+      ixo_test::SaveXScreenAreaPng(window, ixo_test::ExeDir() + L"\\" + shot);
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(area.x) + L" " +
+                                     std::to_wstring(area.y) + L" click 3"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return watch.openings() == 1 && !watch.open(); }, 10000))
+        << "no menu opened and closed";
+    ASSERT_EQ(menus->menus_shown(), shown + 1);
+    const std::vector<IxoMenuItem>& items = menus->last_items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().id, "area.newTab") << "not the tab area's menu";
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.id);
+      int state = -1;
+      for (const IxoMenuItem& item : items) {
+        if (item.id == e.id) state = item.enabled ? 1 : 0;
+      }
+      EXPECT_EQ(state, e.state);
+    }
+  };
+  const std::vector<Entry> own{{"area.newRootFolder", 1}, {"area.newSpace", 1},
+                               {"area.renameSpace", 1}, {"area.setTheme", 1},
+                               {"area.closeIncognitoSpace", -1}};
+  const std::vector<Entry> incognitoSpace{{"area.newRootFolder", 0}, {"area.bookmarkAll", 0},
+                                          {"area.newSpace", 1}, {"area.renameSpace", 0},
+                                          {"area.setTheme", 0}, {"area.closeIncognitoSpace", 1}};
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_NO_FATAL_FAILURE(expectMenu(shell_, c.incognitoSpace ? incognitoSpace : own,
+                                       c.incognitoSpace ? L"tab_area_menu_incognito_space.png"
+                                                        : L"tab_area_menu_own_space.png"));
+  }
+  SCOPED_TRACE("a window opened incognito");
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(incognito, nullptr) << "no incognito window came to the front";
+  ASSERT_NO_FATAL_FAILURE(expectMenu(incognito,
+                                     {{"area.newRootFolder", 0}, {"area.bookmarkAll", 0},
+                                      {"area.newSpace", -1}, {"area.renameSpace", -1},
+                                      {"area.closeIncognitoSpace", -1}},
+                                     L"tab_area_menu_incognito_window.png"));
 }
 
 // The comfortable layout's top bar shows the built-in sidebar extension's chat

@@ -3,15 +3,18 @@
 // window's card, owned by it, while the first window shows none; a click on
 // the pip switches the window to its Space and takes the card away, and it
 // stays away while the pointer stays on the pip; leaving the pip and coming
-// back opens it again.
+// back opens it again. A right click on the pip of another Space switches
+// there before its menu opens.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_spaces_strip.h"
 
 namespace ixo_client {
@@ -28,39 +31,46 @@ class CoordinatorSpaceHoverCardTest : public CoordinatorWorkShellTest {
     return strip->shownId() == id && card && IsWindowVisible(card);
   }
   static std::wstring Args(POINT p) { return std::to_wstring(p.x) + L" " + std::to_wstring(p.y); }
+  // A second window in front, of the profile of a Space added now that no
+  // window shows yet; that Space's pip in its strip, on the screen.
+  void FrontWindowWithANewSpacesPip(IxoShellWindow** other, std::string* id, POINT* on) {
+    *id = AddDefaultProfileSpace("Trip");
+    ASSERT_FALSE(id->empty());
+    ixo_framework::WindowId second = 0;
+    *other = OpenDefaultProfileWindow(&second);
+    ASSERT_NE(*other, nullptr);
+    const HWND front = (*other)->window_handle();
+    SetWindowPos(front, HWND_TOP, 120, 90, 1000, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(front);
+    ASSERT_TRUE(ixo_test::WaitForForeground(front));
+    IxoSpacesStrip* strip = (*other)->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    RECT pip{};
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          for (size_t i = 0; i < strip->pips().size(); ++i) {
+            if (strip->pips()[i].id != *id) continue;
+            pip = strip->PipRect(static_cast<int32_t>(i));
+            return pip.left < pip.right;
+          }
+          return false;
+        },
+        "the front window's strip to show the new Space's pip"));
+    *on = POINT{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+    ClientToScreen(front, on);
+    ASSERT_EQ(GetAncestor(WindowFromPoint(*on), GA_ROOT), front);
+  }
 };
 
 TEST_F(CoordinatorSpaceHoverCardTest, TheFrontWindowsPipCardGoesWithAClickAndComesBack) {
-  // A Space of the second window's profile that no window shows yet.
-  const std::string tripId = AddDefaultProfileSpace("Trip");
-  ASSERT_FALSE(tripId.empty());
-  ixo_framework::WindowId second = 0;
-  IxoShellWindow* other = OpenDefaultProfileWindow(&second);
-  ASSERT_NE(other, nullptr);
+  std::string id;
+  POINT on{};
+  IxoShellWindow* other = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FrontWindowWithANewSpacesPip(&other, &id, &on));
   const HWND front = other->window_handle();
-  SetWindowPos(front, HWND_TOP, 120, 90, 1000, 640, SWP_SHOWWINDOW);
-  SetForegroundWindow(front);
-  ASSERT_TRUE(ixo_test::WaitForForeground(front));
-
   IxoSpacesStrip* strip = other->hosts()->strip();
   IxoSpacesStrip* behind = shell_->hosts()->strip();
   ASSERT_TRUE(strip && behind);
-  std::string id;
-  RECT pip{};
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        for (size_t i = 0; i < strip->pips().size(); ++i) {
-          if (strip->pips()[i].id != tripId) continue;
-          id = tripId;
-          pip = strip->PipRect(static_cast<int32_t>(i));
-          return pip.left < pip.right;
-        }
-        return false;
-      },
-      "the front window's strip to show the new Space's pip"));
-  POINT on{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
-  ClientToScreen(front, &on);
-  ASSERT_EQ(GetAncestor(WindowFromPoint(on), GA_ROOT), front);
 
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(on)));
   ASSERT_TRUE(ixo_test::WaitForState([&] { return CardShownFor(strip, id); },
@@ -90,6 +100,35 @@ TEST_F(CoordinatorSpaceHoverCardTest, TheFrontWindowsPipCardGoesWithAClickAndCom
   EXPECT_TRUE(ixo_test::WaitForState([&] { return CardShownFor(strip, id); },
                                      "the card to open again once the pointer came back"))
       << strip->HoverCardJson();
+}
+
+// A real right click on the pip of a Space the window does not show switches
+// the window to that Space first and opens the menu of that one Space: its
+// Space commands only, not the tab area's.
+TEST_F(CoordinatorSpaceHoverCardTest, ARightClickOnAnotherSpacesPipSwitchesThereAndOpensItsMenu) {
+  std::string tripId;
+  POINT on{};
+  IxoShellWindow* other = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FrontWindowWithANewSpacesPip(&other, &tripId, &on));
+  ASSERT_NE(other->CurrentSpaceId(), tripId);
+  IxoShellWindowMenus* menus = other->menus();
+  ASSERT_NE(menus, nullptr);
+  const int shown = menus->menus_shown();
+  std::string showingWhenOpen;
+  ixo_test::PopupWatch watch(10000);
+  watch.onOpen = [&](HWND) {
+    showingWhenOpen = other->CurrentSpaceId();
+    EndMenu();
+  };
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(on) + L" click 3"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() == 1 && !watch.open(); },
+                                     "the right click to open a menu and the watch to close it"));
+  EXPECT_EQ(showingWhenOpen, tripId) << "the menu opened before the window showed the Space";
+  ASSERT_EQ(menus->menus_shown(), shown + 1);
+  const std::vector<IxoMenuItem>& items = menus->last_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().id, "area.renameSpace");
+  for (const IxoMenuItem& item : items) EXPECT_NE(item.id, "area.newTab");
 }
 
 }  // namespace

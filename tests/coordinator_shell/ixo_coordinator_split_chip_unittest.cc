@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_caption_island.h"
 #include "ixo_group_overview.h"
 #include "ixo_library_overlay.h"
+#include "ixo_menu.h"
 #include "ixo_pane_grip.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window.h"
@@ -81,17 +83,38 @@ class CoordinatorSplitChipTest : public ::testing::Test {
       return pane.right - pane.left > 200 && pane.bottom - pane.top > 300;
     }, 5000)) << "the engine laid out no split";
   }
+  // The pointer on `at`, the top edge of `tab`'s pane, brings its grip, and
+  // the button goes down there: a pane drag begins.
+  void PressGrip(TabId tab, POINT at) {
+    IxoPaneGrip& g = shell_->split_host()->grip();
+    MoveTo(at);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == tab; }, 5000))
+        << "no grip on the pane's top edge";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
+    ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+  }
+  // Once the two panes are laid out, a third tab joins the split last.
+  void JoinThirdPane(TabId* third) {
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    engine_->OpenTab(third, window_, "https://three.example/");
+    ASSERT_GT(*third, 0);
+    const std::string id = engine_->FindWindow(window_)->splits[0].id;
+    ASSERT_TRUE(engine_->AddTabToSplit(window_, id.c_str(), *third, 2));
+  }
   std::vector<TabId> EnginePanes() {
     const auto* model = engine_->FindWindow(window_);
     return model && !model->splits.empty() ? model->splits[0].panes : std::vector<TabId>();
   }
   HWND Chip() { return shell_->split_host()->chip().window(); }
-  // The pointer on the second pane brings its chip; `inside` is armed to run
-  // in the menu's loop, and a real click on the chip's "more" button opens it.
-  void ClickChipMenuButton(TIMERPROC inside) {
-    WaitForPanes();
+  // The pointer on a pane (the second of the two, waited for, unless one laid
+  // out is named) brings its chip; `inside` is armed to run in the menu's
+  // loop, and a real click on the chip's "more" button opens it.
+  void ClickChipMenuButton(TIMERPROC inside, TabId onPane = 0) {
+    if (onPane == 0) WaitForPanes();
     if (HasFatalFailure()) return;
-    const RECT pane = PaneOnScreen(second_);
+    const RECT pane = PaneOnScreen(onPane > 0 ? onPane : second_);
     MoveTo(POINT{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2});
     ASSERT_TRUE(PumpUntil([&] { return ChipShown(); }, 5000)) << "no chip on the hovered pane";
     RECT chip{};
@@ -127,6 +150,79 @@ TEST_F(CoordinatorSplitChipTest, ChipMenuSwapReachesTheEngine) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 10000);
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
   EXPECT_EQ(shell_->split_host()->chip().tab(), 0);
+}
+
+// What the chip's menu of a split of three offered, read inside its loop,
+// and a real click on its entry to move the active pane forward.
+struct ThreePaneMenuRun {
+  std::vector<std::wstring> labels;
+  std::vector<bool> enabled;
+  bool clicked = false;
+};
+ThreePaneMenuRun g_three_pane;
+
+void CALLBACK ReadMenuAndMoveForward(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND popup = FindWindowW(L"#32768", nullptr);
+  if (!popup || !IsWindowVisible(popup) || IsRevealing(popup)) return;
+  KillTimer(nullptr, id);
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+  const int count = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    const MenuItemData* item = MenuItemDataAt(menu, i);
+    g_three_pane.labels.push_back(item ? item->label : std::wstring());
+    g_three_pane.enabled.push_back((GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) == 0);
+  }
+  // The second entry moves the active pane forward.
+  g_three_pane.clicked = count > 1 && ixo_test::MoveOntoMenuEntry(menu, 1, L"click 1");
+  if (!g_three_pane.clicked) EndMenu();
+}
+
+// A split of three with its first pane active, side by side and stacked: the
+// chip of the last pane offers to move the active pane forward but not back,
+// under the axis's own words, and to take a pane out rather than unsplit; a
+// real click on the forward entry moves the active pane one place on in the
+// engine.
+TEST_F(CoordinatorSplitChipTest, TheChipMenuOfASplitOfThreeMovesTheActivePaneForward) {
+  struct Case {
+    const char* layout;
+    const wchar_t* back;
+    const wchar_t* forward;
+    const wchar_t* convert;
+  } cases[] = {
+      {"vertical", L"Move Pane Left", L"Move Pane Right", L"Convert to stacked"},
+      {"horizontal", L"Move Pane Up", L"Move Pane Down", L"Convert to side by side"},
+  };
+  TabId third = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinThirdPane(&third));
+  const std::string id = engine_->FindWindow(window_)->splits[0].id;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    ASSERT_TRUE(engine_->UpdateSplit(window_, id.c_str(), c.layout, -1.0));
+    ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT pane = PaneOnScreen(third);
+      return EnginePanes() == std::vector<TabId>{first_, second_, third} &&
+             pane.right - pane.left > 100 && pane.bottom - pane.top > 100 &&
+             shell_->split_host()->SplitPanes().size() == 3;
+    }, 5000)) << "the engine laid out no split of three";
+    g_three_pane = ThreePaneMenuRun{};
+    ClickChipMenuButton(&ReadMenuAndMoveForward, third);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(PumpUntil([&] { return g_three_pane.clicked || !g_three_pane.labels.empty(); },
+                          10000));
+    ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+    const std::vector<std::wstring> labels{c.back, c.forward, c.convert, L"Remove from split",
+                                           L"", L"Close pane"};
+    EXPECT_EQ(g_three_pane.labels, labels);
+    EXPECT_EQ(g_three_pane.enabled, (std::vector<bool>{false, true, true, true, true, true}));
+    ASSERT_TRUE(g_three_pane.clicked);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return EnginePanes() == std::vector<TabId>{second_, first_, third}; }, 10000));
+    EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_, third}));
+    // Back to the first order for the next axis.
+    ASSERT_TRUE(engine_->MoveSplitPane(window_, first_, 0));
+    ixo_test::RunXdotool(L"mousemove 1 1");
+  }
 }
 
 // Driven from inside the chip's menu loop, where the test's own code cannot
@@ -234,6 +330,92 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   PumpUntil([&] { return EnginePanes() == std::vector<TabId>{second_, first_}; }, 5000);
   EXPECT_FALSE(g.dragging());
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
+}
+
+// A split of three side by side with its first pane active: a real drag of
+// that pane's grip straight down, off the split's axis by more than the cap,
+// tears it out on release; the next pane takes the front first and the other
+// two stay split.
+TEST_F(CoordinatorSplitChipTest, TearingTheActivePaneOutOfASplitOfThreeActivatesTheNext) {
+  TabId third = 0;
+  ASSERT_NO_FATAL_FAILURE(JoinThirdPane(&third));
+  ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  ASSERT_TRUE(PumpUntil([&] {
+    return EnginePanes() == std::vector<TabId>{first_, second_, third} &&
+           shell_->split_host()->SplitPanes().size() == 3 && PaneOnScreen(third).right > 0;
+  }, 5000)) << "the engine laid out no split of three";
+  const RECT first = PaneOnScreen(first_);
+  ASSERT_GT(first.bottom - first.top, 3 * 130) << "the pane is too short for the cap to count";
+  const POINT grip{(first.left + first.right) / 2, first.top + 9};
+  ASSERT_NO_FATAL_FAILURE(PressGrip(first_, grip));
+  MoveTo(POINT{grip.x + 2, grip.y + 60});
+  MoveTo(POINT{grip.x + 2, grip.y + 160});
+  ASSERT_TRUE(PumpUntil([&] { return g.drag().tearOut; }, 5000))
+      << "the drag did not tear the pane out";
+  EXPECT_FALSE(g.indicator() && IsWindowVisible(g.indicator()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  auto active = [&] {
+    const auto* model = engine_->FindWindow(window_);
+    return model && model->active < model->tabs.size() ? model->tabs[model->active].id : TabId{0};
+  };
+  EXPECT_TRUE(PumpUntil(
+      [&] { return EnginePanes() == std::vector<TabId>{second_, third} && active() == second_; },
+      10000));
+  EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, third}));
+  EXPECT_EQ(active(), second_) << "the next pane was not brought to the front";
+  EXPECT_FALSE(g.dragging());
+}
+
+// A real drag of a pane's grip out of the page onto the sidebar (the docked
+// one beside the page; the tab strip above it in the comfortable layout) takes
+// the pane out of the split and, once its own row shows there, goes on as the
+// sidebar's tab drag under the pointer, which the release ends.
+TEST_F(CoordinatorSplitChipTest, APaneDraggedOntoTheSidebarGoesOnAsItsTabDrag) {
+  const struct {
+    const char* name;
+    IxoShellLayoutMode mode;
+  } cases[] = {{"onto the docked sidebar", kIxoShellLayoutPerformance},
+               {"onto the comfortable layout's tab strip", kIxoShellLayoutComfortable}};
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(c.mode);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == static_cast<int>(c.mode); }, 5000));
+    if (EnginePanes().empty()) {
+      ASSERT_NE(engine_->CreateSplit(window_, first_, second_, "vertical"), nullptr);
+      ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+    }
+    WaitForPanes();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return shell_->split_host()->SplitPanes().size() == 2; }, 5000));
+    const RECT right = PaneOnScreen(second_);
+    const POINT grip{(right.left + right.right) / 2, right.top + 9};
+    ASSERT_NO_FATAL_FAILURE(PressGrip(second_, grip));
+    MoveTo(POINT{grip.x - 20, grip.y + 2});
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT target{};
+    if (c.mode == kIxoShellLayoutComfortable) {
+      target = POINT{(layout.content.left + layout.content.right) / 2, layout.content.top - 12};
+    } else {
+      const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+      ASSERT_LE(sidebar.right, layout.content.left) << "the sidebar is docked";
+      target = POINT{(sidebar.left + sidebar.right) / 2, (sidebar.top + sidebar.bottom) / 2};
+    }
+    ClientToScreen(hwnd_, &target);
+    MoveTo(target);
+    EXPECT_TRUE(PumpUntil([&] { return EnginePanes().empty(); }, 5000))
+        << "the pane stayed in its split";
+    EXPECT_FALSE(g.dragging());
+    EXPECT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 5000))
+        << "no sidebar tab drag took the pane over";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+    EXPECT_TRUE(PumpUntil([&] { return !view->IsDragActive(); }, 5000))
+        << "the release left the sidebar's drag running";
+    EXPECT_EQ(g.handoff_tab(), 0);
+  }
 }
 
 // In the performance layout the window's drag notch sits at the top centre of

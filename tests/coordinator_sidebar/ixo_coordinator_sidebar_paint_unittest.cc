@@ -42,6 +42,7 @@
 #include "ixo_sidebar_model_host.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
 #include "ixo_sidebar_geometry.h"
 #include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_probe.h"
@@ -293,6 +294,18 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     row.index = index;
     ASSERT_FALSE(coordinator_->local_store().CreatePinnedRow(row).empty());
   }
+  // The pinned items' overflow button once the view shows it; empty when it
+  // never does.
+  RECT AwaitPinnedOverflowButton() {
+    RECT button{};
+    PumpUntil(
+        [&] {
+          button = SidebarOverflowButton(&View(), /*pinned=*/true);
+          return Visible(button);
+        },
+        10000);
+    return button;
+  }
 
   // The test rig's preference passes the sign-in gate.
   BuiltInCoordinator built_{[](const std::wstring& dir) {
@@ -436,14 +449,8 @@ TEST_F(IxoCoordinatorSidebarPaintTest, StripShowsACollapsedGroupsMosaicAndItsOve
   // Twenty more pinned items leave no room: the rest wait behind a button.
   for (int i = 4; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
   Sync();
-  RECT pinnedOverflow{};
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        pinnedOverflow = SidebarOverflowButton(&View(), /*pinned=*/true);
-        return Visible(pinnedOverflow);
-      },
-      10000))
-      << "twenty-four pinned items overflow theirs";
+  const RECT pinnedOverflow = AwaitPinnedOverflowButton();
+  ASSERT_TRUE(Visible(pinnedOverflow)) << "twenty-four pinned items overflow theirs";
   Shot(L"sidebar_paint_strip_pinned_overflow.png");
   EXPECT_TRUE(InkIn(pinnedOverflow, palette.text)) << "the pinned items' overflow button";
 }
@@ -456,9 +463,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheStripsPinnedItemsOpenFromTheirTilesAnd
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);
   for (int i = 0; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
   Sync();
-  ASSERT_TRUE(PumpUntil([&] { return Visible(SidebarOverflowButton(&View(), /*pinned=*/true)); },
-                        10000))
-      << "twenty-four pinned items overflow the strip";
+  ASSERT_TRUE(Visible(AwaitPinnedOverflowButton())) << "twenty-four pinned items overflow the strip";
   // The window's tabs showing `url`, and the one in front.
   auto tabsAt = [&](const std::string& url, TabId* active) {
     std::vector<TabId> tabs;
@@ -548,6 +553,47 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheStripsPinnedItemsOpenFromTheirTilesAnd
       },
       10000))
       << "the item's own tab comes back to the front, and no second one opens";
+}
+
+// A real click on the pinned items' overflow button while its menu is open
+// closes the menu and does not open it again; a click once the press that
+// closed it is past opens it.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheClickThatClosesThePinnedOverflowMenuDoesNotReopenIt) {
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  for (int i = 0; i < 24; ++i) ASSERT_NO_FATAL_FAILURE(Pin("pin" + std::to_string(i), i));
+  Sync();
+  const RECT button = AwaitPinnedOverflowButton();
+  ASSERT_TRUE(Visible(button)) << "twenty-four pinned items overflow the strip";
+  const std::wstring onButton = At(OnScreen(Middle(button)));
+  IxoShellWindowMenus* menus = shell_->menus();
+  ASSERT_NE(menus, nullptr);
+  const int shown = menus->menus_shown();
+  {
+    // A menu opened again stays up until the watch gives up on it.
+    ixo_test::PopupWatch watch(8000);
+    bool reclicked = false;
+    watch.onOpen = [&](HWND) { reclicked = ixo_test::RunXdotool(L"click 1"); };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + onButton + L" click 1"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return watch.openings() >= 1 && !watch.open() && !shell_->hosts()->press_guard().armed;
+        },
+        10000))
+        << "the menu opened and the press that closed it met the guard";
+    ASSERT_TRUE(reclicked);
+  }
+  ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  EXPECT_EQ(menus->menus_shown(), shown + 1) << "the closing click opened the menu again";
+  // Past the guard's window a click opens the menu again.
+  const DWORD closedAt = shell_->hosts()->press_guard().closedAt;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return GetTickCount() - closedAt > MenuDismissGuard::kWindowMs; }, 1000));
+  ixo_test::PopupWatch again(8000);
+  again.onOpen = [](HWND) { EndMenu(); };
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return again.openings() == 1 && !again.open(); }, 8000))
+      << "a later click opens the menu";
+  EXPECT_EQ(menus->menus_shown(), shown + 2);
 }
 
 TEST_F(IxoCoordinatorSidebarPaintTest, EmptyPinnedGridShowsItsHintWhileATabIsDragged) {
