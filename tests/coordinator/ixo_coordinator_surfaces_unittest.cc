@@ -879,5 +879,78 @@ TEST_F(CoordinatorSurfacesTest, APeekClosesWhenItsTabMovesToAnotherWindow) {
   EXPECT_FALSE(IsWindow(panel) && IsWindowVisible(panel));
 }
 
+// The real side buttons pressed over a peek whose page has history, or over
+// the page beside it: back and forward move the peek's page, and the page
+// under the peek stays where it is.
+TEST(CoordinatorPeekSideButtonsTest, BackAndForwardOverAPeekMoveThePeeksPageAlone) {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.pageless_history = true;
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  coordinator.set_access_mode_for_testing(2);
+  const WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Start", "https://start.test/");
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
+  const HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  const TabId tab = coordinator.window_cache().ActiveTab(window)->tab_id;
+  const WindowId peek = engine.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                           "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator.services().surfaces());
+  ASSERT_NE(service, nullptr);
+  HWND panel = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoSurface* s = service->coordinator()->FindSurface(peek);
+        panel = s ? s->Hwnd() : nullptr;
+        return panel && IsWindowVisible(panel);
+      },
+      "the peek over the page"));
+  auto urlOf = [&](WindowId w) {
+    const auto* model = engine.FindWindow(w);
+    return model && !model->tabs.empty() ? model->tabs[model->active].url : std::string();
+  };
+  auto cachedUrl = [&](WindowId w) {
+    const auto* cached = coordinator.window_cache().Find(w);
+    return cached ? cached->url : std::string();
+  };
+  RECT r{};
+  GetWindowRect(panel, &r);
+  struct Case {
+    const char* name;
+    POINT at;
+  };
+  // The page's own part of the content area, beside the peek's left edge.
+  for (const Case& c : {Case{"over the peek", {(r.left + r.right) / 2, (r.top + r.bottom) / 2}},
+                        Case{"over the page beside it", {r.left - 8, (r.top + r.bottom) / 2}}}) {
+    SCOPED_TRACE(c.name);
+    RECT content{};
+    shell->ContentBounds(&content);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&content), 2);
+    ASSERT_TRUE(PtInRect(&content, c.at)) << "the press lies outside the content area";
+    const std::string before = cachedUrl(peek);
+    const std::string next = before + "next/";
+    engine.NavigateWindow(peek, next.c_str());
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == next; },
+                                       "the peek's next page"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.at.x) + L" " +
+                                     std::to_wstring(c.at.y) + L" click 8"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == before; },
+                                       "the peek to go back"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 9"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == next; },
+                                       "the peek to go forward"));
+  }
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(urlOf(window), "https://start.test/") << "the page under the peek moved";
+  EXPECT_TRUE(IsWindowVisible(panel)) << "a side button closed the peek";
+}
+
 }  // namespace
 }  // namespace ixo_client
