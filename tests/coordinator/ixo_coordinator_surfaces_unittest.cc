@@ -894,10 +894,8 @@ TEST(CoordinatorPeekSideButtonsTest, BackAndForwardOverAPeekMoveThePeeksPageAlon
       engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Start", "https://start.test/");
   IxoShellWindow* shell = nullptr;
   ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
+  ASSERT_TRUE(PlaceShellInFront(shell));
   const HWND hwnd = shell->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1000, 640, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
   const TabId tab = coordinator.window_cache().ActiveTab(window)->tab_id;
   const WindowId peek = engine.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
                                                            "Peeked", "https://peeked.test/");

@@ -289,6 +289,14 @@ IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShell
   return found;
 }
 
+bool PlaceShellInFront(IxoShellWindow* shell) {
+  const HWND hwnd = shell ? shell->window_handle() : nullptr;
+  if (!hwnd) return false;
+  SetWindowPos(hwnd, HWND_TOP, 40, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  return ixo_test::WaitForForeground(hwnd);
+}
+
 IxoShellWindow* AwaitIncognitoWindowInFront(IxoCoordinator& coordinator,
                                             const IxoShellWindow* besides) {
   IxoShellWindow* shell = AwaitIncognitoWindow(coordinator, besides);
