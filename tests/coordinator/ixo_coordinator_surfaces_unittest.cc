@@ -892,9 +892,8 @@ TEST(CoordinatorPeekSideButtonsTest, BackAndForwardOverAPeekMoveThePeeksPageAlon
   coordinator.set_access_mode_for_testing(2);
   const WindowId window =
       engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Start", "https://start.test/");
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(WaitForShellOf(coordinator, window, &shell));
-  ASSERT_TRUE(PlaceShellInFront(shell));
+  IxoShellWindow* shell = ShellInFront(coordinator, window);
+  ASSERT_NE(shell, nullptr) << "the window's shell did not come in front";
   const HWND hwnd = shell->window_handle();
   const TabId tab = coordinator.window_cache().ActiveTab(window)->tab_id;
   const WindowId peek = engine.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,

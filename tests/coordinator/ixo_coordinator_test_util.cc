@@ -13,6 +13,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_toast.h"
+#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 
@@ -289,12 +290,13 @@ IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShell
   return found;
 }
 
-bool PlaceShellInFront(IxoShellWindow* shell) {
-  const HWND hwnd = shell ? shell->window_handle() : nullptr;
-  if (!hwnd) return false;
+IxoShellWindow* ShellInFront(IxoCoordinator& coordinator, int64_t window) {
+  IxoShellWindow* shell = nullptr;
+  if (!WaitForShellOf(coordinator, window, &shell)) return nullptr;
+  const HWND hwnd = shell->window_handle();
   SetWindowPos(hwnd, HWND_TOP, 40, 30, 1000, 640, SWP_SHOWWINDOW);
   SetForegroundWindow(hwnd);
-  return ixo_test::WaitForForeground(hwnd);
+  return ixo_test::WaitForForeground(hwnd) ? shell : nullptr;
 }
 
 IxoShellWindow* AwaitIncognitoWindowInFront(IxoCoordinator& coordinator,

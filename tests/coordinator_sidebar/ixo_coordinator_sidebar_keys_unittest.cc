@@ -18,7 +18,6 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_test_waits.h"
 #include "ixo_sidebar_view_access.h"
-#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 namespace {
@@ -36,9 +35,8 @@ TEST(IxoCoordinatorSidebarKeysTest, DeleteOnTheFocusedTabWaitsForTheAgentToHandO
   ASSERT_TRUE(keys.Install(&coordinator.windows(), coordinator.preferences()));
   const WindowId own =
       engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Own", "https://own.example/");
-  IxoShellWindow* shell = nullptr;
-  ASSERT_TRUE(WaitForShellOf(coordinator, own, &shell));
-  ASSERT_TRUE(PlaceShellInFront(shell));
+  IxoShellWindow* shell = ShellInFront(coordinator, own);
+  ASSERT_NE(shell, nullptr) << "the window's shell did not come in front";
   const HWND hwnd = shell->window_handle();
 
   coordinator.preferences().SetCdpAgentAccessEnabled(true);
