@@ -949,5 +949,72 @@ TEST(CoordinatorPeekSideButtonsTest, BackAndForwardOverAPeekMoveThePeeksPageAlon
   EXPECT_TRUE(IsWindowVisible(panel)) << "a side button closed the peek";
 }
 
+// Real presses while a peek lies over the page: inside the peek, on the
+// window's sidebar and in another window of the Space the peek stays; a press
+// on the page beside it closes it.
+TEST_F(CoordinatorSurfacesTest, APressClosesThePeekOnlyOnItsOwnWindowsPageBesideIt) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0, peek = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the page"));
+  const HWND hwnd = shell->window_handle();
+  const WindowId second =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", "https://other.test/");
+  IxoShellWindow* otherShell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+  ASSERT_EQ(otherShell->CurrentSpaceId(), shell->CurrentSpaceId());
+  const HWND other = otherShell->window_handle();
+  SetWindowPos(other, HWND_TOP, 600, 120, 640, 520, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  ASSERT_TRUE(ixo_test::WaitForPainted(other));
+  RECT peekRect{};
+  GetWindowRect(panel, &peekRect);
+  RECT otherContent{};
+  otherShell->ContentBounds(&otherContent);
+  MapWindowPoints(other, nullptr, reinterpret_cast<POINT*>(&otherContent), 2);
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  RECT ownContent{};
+  shell->ContentBounds(&ownContent);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&ownContent), 2);
+  // On the other window's page, over where this window's page lies below it.
+  const POINT onOther{otherContent.left + 20, (otherContent.top + otherContent.bottom) / 2};
+  ASSERT_TRUE(PtInRect(&ownContent, onOther)) << "the other window's page misses this one's";
+  struct Case {
+    const char* name;
+    HWND front;
+    POINT at;
+    bool closes;
+  };
+  const int middle = (peekRect.top + peekRect.bottom) / 2;
+  for (const Case& c : {
+           Case{"inside the peek", hwnd, {(peekRect.left + peekRect.right) / 2, middle}, false},
+           Case{"on the sidebar", hwnd, {frame.left + 120, frame.top + 460}, false},
+           Case{"in another window of the Space", other, onOther, false},
+           Case{"on the page beside it", hwnd, {peekRect.left - 8, middle}, true}}) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(c.front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(c.front);
+    ASSERT_TRUE(ixo_test::WaitForForeground(c.front));
+    ASSERT_TRUE(ixo_test::WaitForPainted(c.front));
+    ASSERT_EQ(GetAncestor(WindowFromPoint(c.at), GA_ROOT), c.front) << "the press misses its window";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.at.x) + L" " +
+                                     std::to_wstring(c.at.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    auto gone = [&] {
+      return engine_->FindWindow(peek) == nullptr &&
+             service->coordinator()->FindSurface(peek) == nullptr;
+    };
+    if (c.closes) {
+      EXPECT_TRUE(ixo_test::WaitForState(gone, "the peek to close"));
+    } else {
+      EXPECT_FALSE(gone()) << "the press closed the peek";
+      EXPECT_TRUE(IsWindowVisible(panel)) << "the press hid the peek";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
