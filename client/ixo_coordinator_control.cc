@@ -138,6 +138,9 @@ bool IxoCoordinator::OnControlMessage(UINT message, WPARAM wparam, LPARAM lparam
     case kMsgShellEscape:
       windows_.RunShellEscape(reinterpret_cast<HWND>(wparam));
       return true;
+    case kMsgForgetGoneTabs:
+      window_hosting().ForgetGoneTabsNow();
+      return true;
     default:
       return false;
   }

@@ -29,6 +29,7 @@ enum ControlMessage : UINT {
   kMsgArcMigrationCheck = WM_APP + 0x13,
   // wParam: the shell window whose Escape key the keyboard hook took.
   kMsgShellEscape = WM_APP + 0x14,
+  kMsgForgetGoneTabs = WM_APP + 0x15,
 };
 
 // Timers of the control window.

@@ -148,9 +148,11 @@ class IxoWindowHostingController {
                          WindowId front);
   void ForgetClosedWindow(WindowId window);
   // The tabs the window cache holds for the window, and the surfaces told of
-  // those among them that are in no cached window any more.
+  // those among them that are in no cached window any more once the engine's
+  // pending reports are read (ForgetGoneTabsNow, posted).
   std::vector<TabId> CachedTabsOf(WindowId window) const;
   void ForgetTabsGone(const std::vector<TabId>& tabs);
+  void ForgetGoneTabsNow();
   void ReleaseShellWindow(int64_t shell_id);
   // The shell's window is gone on its own (closed with nothing left to host):
   // it leaves the table, and is deleted later, outside its window procedure.
@@ -166,6 +168,9 @@ class IxoWindowHostingController {
   IxoCoordinatorContext& context_;
   IxoWindowHostingHost& host_;
   IxoWindowsController& windows_;
+  // Tabs a report left out, to check again after the reports of the moment.
+  std::vector<TabId> gone_tabs_;
+  bool gone_check_posted_ = false;
 };
 
 }  // namespace ixo_client

@@ -333,7 +333,26 @@ std::vector<ixo_framework::TabId> IxoWindowHostingController::CachedTabsOf(
   return tabs;
 }
 
+// A tab moved between windows may leave its source's report before the
+// target's report holds it, so the check runs once the engine's reports of
+// the moment have been read.
 void IxoWindowHostingController::ForgetTabsGone(const std::vector<ixo_framework::TabId>& tabs) {
+  for (ixo_framework::TabId tab : tabs) {
+    if (!context_.window_cache.WindowOfTab(tab)) gone_tabs_.push_back(tab);
+  }
+  if (gone_tabs_.empty() || gone_check_posted_) return;
+  const HWND control = host_.control_window();
+  if (control && PostMessageW(control, kMsgForgetGoneTabs, 0, 0)) {
+    gone_check_posted_ = true;
+    return;
+  }
+  ForgetGoneTabsNow();
+}
+
+void IxoWindowHostingController::ForgetGoneTabsNow() {
+  gone_check_posted_ = false;
+  std::vector<ixo_framework::TabId> tabs;
+  tabs.swap(gone_tabs_);
   for (ixo_framework::TabId tab : tabs) {
     if (!context_.window_cache.WindowOfTab(tab)) context_.services.surfaces().ForgetClosedTab(tab);
   }

@@ -879,5 +879,142 @@ TEST_F(CoordinatorSurfacesTest, APeekClosesWhenItsTabMovesToAnotherWindow) {
   EXPECT_FALSE(IsWindow(panel) && IsWindowVisible(panel));
 }
 
+// The real side buttons pressed over a peek whose page has history, or over
+// the page beside it: back and forward move the peek's page, and the page
+// under the peek stays where it is.
+TEST(CoordinatorPeekSideButtonsTest, BackAndForwardOverAPeekMoveThePeeksPageAlone) {
+  ixo_engine::IxoStandInFramework::Options options = BuiltInCoordinator::HiddenEngineWindows();
+  options.pageless_history = true;
+  BuiltInCoordinator built(options);
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built.engine();
+  coordinator.set_access_mode_for_testing(2);
+  const WindowId window =
+      engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Start", "https://start.test/");
+  IxoShellWindow* shell = ShellInFront(coordinator, window);
+  ASSERT_NE(shell, nullptr) << "the window's shell did not come in front";
+  const HWND hwnd = shell->window_handle();
+  const TabId tab = coordinator.window_cache().ActiveTab(window)->tab_id;
+  const WindowId peek = engine.OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab,
+                                                           "Peeked", "https://peeked.test/");
+  ASSERT_GT(peek, 0);
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator.services().surfaces());
+  ASSERT_NE(service, nullptr);
+  HWND panel = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        IxoSurface* s = service->coordinator()->FindSurface(peek);
+        panel = s ? s->Hwnd() : nullptr;
+        return panel && IsWindowVisible(panel);
+      },
+      "the peek over the page"));
+  auto urlOf = [&](WindowId w) {
+    const auto* model = engine.FindWindow(w);
+    return model && !model->tabs.empty() ? model->tabs[model->active].url : std::string();
+  };
+  auto cachedUrl = [&](WindowId w) {
+    const auto* cached = coordinator.window_cache().Find(w);
+    return cached ? cached->url : std::string();
+  };
+  RECT r{};
+  GetWindowRect(panel, &r);
+  struct Case {
+    const char* name;
+    POINT at;
+  };
+  // The page's own part of the content area, beside the peek's left edge.
+  for (const Case& c : {Case{"over the peek", {(r.left + r.right) / 2, (r.top + r.bottom) / 2}},
+                        Case{"over the page beside it", {r.left - 8, (r.top + r.bottom) / 2}}}) {
+    SCOPED_TRACE(c.name);
+    RECT content{};
+    shell->ContentBounds(&content);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&content), 2);
+    ASSERT_TRUE(PtInRect(&content, c.at)) << "the press lies outside the content area";
+    const std::string before = cachedUrl(peek);
+    const std::string next = before + "next/";
+    engine.NavigateWindow(peek, next.c_str());
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == next; },
+                                       "the peek's next page"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.at.x) + L" " +
+                                     std::to_wstring(c.at.y) + L" click 8"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == before; },
+                                       "the peek to go back"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"click 9"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return cachedUrl(peek) == next; },
+                                       "the peek to go forward"));
+  }
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(urlOf(window), "https://start.test/") << "the page under the peek moved";
+  EXPECT_TRUE(IsWindowVisible(panel)) << "a side button closed the peek";
+}
+
+// Real presses while a peek lies over the page: inside the peek, on the
+// window's sidebar and in another window of the Space the peek stays; a press
+// on the page beside it closes it.
+TEST_F(CoordinatorSurfacesTest, APressClosesThePeekOnlyOnItsOwnWindowsPageBesideIt) {
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  WindowId window = 0, peek = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPeekOverStart(&window, &shell, &peek));
+  HWND panel = nullptr;
+  ASSERT_TRUE(WaitForShownPeek(*service, peek, &panel, "the peek over the page"));
+  const HWND hwnd = shell->window_handle();
+  const WindowId second =
+      engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Other", "https://other.test/");
+  IxoShellWindow* otherShell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, second, &otherShell));
+  ASSERT_EQ(otherShell->CurrentSpaceId(), shell->CurrentSpaceId());
+  const HWND other = otherShell->window_handle();
+  SetWindowPos(other, HWND_TOP, 600, 120, 640, 520, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  ASSERT_TRUE(ixo_test::WaitForPainted(other));
+  RECT peekRect{};
+  GetWindowRect(panel, &peekRect);
+  RECT otherContent{};
+  otherShell->ContentBounds(&otherContent);
+  MapWindowPoints(other, nullptr, reinterpret_cast<POINT*>(&otherContent), 2);
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  RECT ownContent{};
+  shell->ContentBounds(&ownContent);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&ownContent), 2);
+  // On the other window's page, over where this window's page lies below it.
+  const POINT onOther{otherContent.left + 20, (otherContent.top + otherContent.bottom) / 2};
+  ASSERT_TRUE(PtInRect(&ownContent, onOther)) << "the other window's page misses this one's";
+  struct Case {
+    const char* name;
+    HWND front;
+    POINT at;
+    bool closes;
+  };
+  const int middle = (peekRect.top + peekRect.bottom) / 2;
+  for (const Case& c : {
+           Case{"inside the peek", hwnd, {(peekRect.left + peekRect.right) / 2, middle}, false},
+           Case{"on the sidebar", hwnd, {frame.left + 120, frame.top + 460}, false},
+           Case{"in another window of the Space", other, onOther, false},
+           Case{"on the page beside it", hwnd, {peekRect.left - 8, middle}, true}}) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(c.front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(c.front);
+    ASSERT_TRUE(ixo_test::WaitForForeground(c.front));
+    ASSERT_TRUE(ixo_test::WaitForPainted(c.front));
+    ASSERT_EQ(GetAncestor(WindowFromPoint(c.at), GA_ROOT), c.front) << "the press misses its window";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(c.at.x) + L" " +
+                                     std::to_wstring(c.at.y) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    auto gone = [&] {
+      return engine_->FindWindow(peek) == nullptr &&
+             service->coordinator()->FindSurface(peek) == nullptr;
+    };
+    if (c.closes) {
+      EXPECT_TRUE(ixo_test::WaitForState(gone, "the peek to close"));
+    } else {
+      EXPECT_FALSE(gone()) << "the press closed the peek";
+      EXPECT_TRUE(IsWindowVisible(panel)) << "the press hid the peek";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -13,6 +13,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_toast.h"
+#include "ixo_wait_for_shell.h"
 
 namespace ixo_client {
 
@@ -287,6 +288,15 @@ IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShell
   const uint64_t end = GetTickCount64() + 10000;
   while (!shown() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return found;
+}
+
+IxoShellWindow* ShellInFront(IxoCoordinator& coordinator, int64_t window) {
+  IxoShellWindow* shell = nullptr;
+  if (!WaitForShellOf(coordinator, window, &shell)) return nullptr;
+  const HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 40, 30, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  return ixo_test::WaitForForeground(hwnd) ? shell : nullptr;
 }
 
 IxoShellWindow* AwaitIncognitoWindowInFront(IxoCoordinator& coordinator,

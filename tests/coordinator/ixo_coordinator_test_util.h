@@ -99,6 +99,11 @@ std::string WhileMenusRun(const std::function<std::string()>& user);
 int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
                             const std::string& agent_name);
 
+// The shell window of engine window `window`, once made, placed at (40, 30)
+// 1000 by 640 and brought to the front; null when none came or it never
+// took the front.
+IxoShellWindow* ShellInFront(IxoCoordinator& coordinator, int64_t window);
+
 // Pumps until a window opened incognito, other than `besides`, is shown with
 // its browser: that shell window, null when none came.
 IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShellWindow* besides);

@@ -22,6 +22,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_drag_image.h"
 #include "ixo_keyboard_hook.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
@@ -171,6 +172,13 @@ class SidebarDragCloseTest : public ::testing::Test {
     AddTabs(browser);
     AwaitRows(shell, browser, 4);
     return browser;
+  }
+  // The drag's source window back at the left, in front.
+  bool PlaceSourceInFront(IxoShellWindow* shell) {
+    HWND h = shell->window_handle();
+    SetWindowPos(h, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
+    SetForegroundWindow(h);
+    return PumpUntilShownInFront(h);
   }
   // Whether the engine's window `browser` holds the tab.
   bool Holds(WindowId browser, TabId tab) {
@@ -682,10 +690,7 @@ TEST_P(SidebarDragAcrossKindsTest, ATabMovesOnlyIntoAWindowOfItsOwnKind) {
   const ShellTable& table = built_.coordinator().shell_table();
   ASSERT_EQ(table.IsIncognito(shell->shell_id()), c.fromIncognito);
   ASSERT_EQ(table.IsIncognito(other->shell_id()), c.toIncognito);
-  HWND h = shell->window_handle();
-  SetWindowPos(h, HWND_TOP, 40, 20, 900, 640, SWP_SHOWWINDOW);
-  SetForegroundWindow(h);
-  ASSERT_TRUE(PumpUntilShownInFront(h)) << "the source window is in front";
+  ASSERT_TRUE(PlaceSourceInFront(shell)) << "the source window is in front";
   const TabId dragged = LastRowTab(shell);
   ASSERT_TRUE(Holds(source, dragged));
   const std::vector<WindowId> before = built_.engine().window_ids();
@@ -732,6 +737,80 @@ INSTANTIATE_TEST_SUITE_P(
                       AcrossKindsCase{"RegularOntoIncognito", false, true},
                       AcrossKindsCase{"IncognitoOntoIncognito", true, true}),
     [](const ::testing::TestParamInfo<AcrossKindsCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A tab the companion offers the reader for, dragged onto another window of
+// the Space while the engine's reports wait: whichever window's report comes
+// first, the tab keeps the offer in its new window, where it is in front, so
+// that window shows the reader button. The engine releases held reports in
+// window order, so the window opened first reports first.
+struct MovedOfferCase {
+  const char* name;
+  bool sourceOpenedFirst;
+};
+
+class SidebarDragReaderOfferTest : public SidebarDragCloseTest,
+                                   public ::testing::WithParamInterface<MovedOfferCase> {};
+
+TEST_P(SidebarDragReaderOfferTest, AMovedTabKeepsItsReaderOfferWhicheverWindowReportsFirst) {
+  const MovedOfferCase& c = GetParam();
+  const WindowId first = OpenWindow(c.sourceOpenedFirst ? 40 : 700);
+  const WindowId second = OpenWindow(c.sourceOpenedFirst ? 700 : 40);
+  const WindowId source = c.sourceOpenedFirst ? first : second;
+  const WindowId target = c.sourceOpenedFirst ? second : first;
+  ASSERT_LT(first, second);
+  IxoShellWindow* shell = Shell(source);
+  IxoShellWindow* other = Shell(target);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(other->CurrentSpaceId(), shell->CurrentSpaceId());
+  ASSERT_TRUE(PlaceSourceInFront(shell)) << "the source window is in front";
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_TRUE(Holds(source, dragged));
+  std::string url;
+  for (const auto& t : built_.engine().FindWindow(source)->tabs) {
+    if (t.id == dragged) url = t.url;
+  }
+  ASSERT_FALSE(url.empty());
+  IxoCoordinator& coordinator = built_.coordinator();
+  const std::string offer = "{\"tabId\":" + std::to_string(dragged) +
+                            ",\"offerable\":true,\"url\":\"" + url + "\"}";
+  coordinator.delegate()->OnExtensionMessage(7, std::string(kCompanionExtensionId).c_str(),
+                                             "reader.offerable", offer.c_str());
+  ASSERT_TRUE(coordinator.sidebar_model_host().ReaderOfferable(dragged, url));
+  auto readerButton = [&] {
+    ShellLayoutInput in;
+    other->FillLayoutInput(&in, false);
+    return in.readerButton;
+  };
+  ASSERT_FALSE(readerButton()) << "the target's own tab is offered nothing";
+
+  ASSERT_TRUE(StartDrag(shell));
+  ASSERT_TRUE(DragRightTo(shell, POINT{1100, 420}));
+  built_.engine().HoldWindowReportsForTesting(true);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  const bool moved = PumpUntilButtonUp() && PumpUntil([&] { return Holds(target, dragged); }, 6000);
+  built_.engine().HoldWindowReportsForTesting(false);
+  ASSERT_TRUE(moved) << "the tab did not move into the other window";
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* active = coordinator.window_cache().ActiveTab(target);
+        return active && active->tab_id == dragged;
+      },
+      6000))
+      << "the target's report shows the moved tab in front";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(coordinator.sidebar_model_host().ReaderOfferable(dragged, url))
+      << "the move forgot the tab's offer";
+  EXPECT_TRUE(PumpUntil(readerButton, 5000)) << "the moved tab's window shows no reader button";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SidebarDragReaderOfferTest,
+    ::testing::Values(MovedOfferCase{"SourceReportedFirst", true},
+                      MovedOfferCase{"TargetReportedFirst", false}),
+    [](const ::testing::TestParamInfo<MovedOfferCase>& info) {
       return std::string(info.param.name);
     });
 

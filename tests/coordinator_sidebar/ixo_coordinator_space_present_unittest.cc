@@ -3,8 +3,9 @@
 // learns of the browser left and the browser shown, the strip's swap around
 // a resize and at the ends of the list, the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
-// side surface and the reader view's colours, a tab drag that another
-// Space shown under it ends with nothing dropped, a Space chip dragged
+// side surface, the reader view's colours and a click on a reader over a
+// split pane, a tab drag that another Space shown under it ends with nothing
+// dropped, a Space chip dragged
 // along the strip, a private tab dragged onto a regular Space's chip, a tab
 // dragged from the hidden sidebar's panel onto a Space's chip, and a tab
 // dropped on another window.
@@ -682,6 +683,54 @@ TEST_F(IxoCoordinatorSpacePresentTest, AReaderPanelStaysAboveThePageWhenTheEngin
   SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_TRUE(PumpUntil(panel_on_top)) << "the panel goes back above the page it reads";
   Screenshot(L"ixo_reader_panel_after_restack.png");
+}
+
+// A reader opened for the other pane of a split lies over that pane; a real
+// click on it selects that pane, and the reader stays over it.
+TEST_F(IxoCoordinatorSpacePresentTest, AClickOnTheOtherPanesReaderSelectsThatPane) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  const TabId first = coordinator().window_cache().ActiveTab(opened_)->tab_id;
+  TabId second = 0;
+  engine().OpenTab(&second, opened_, "https://second.example/");
+  ASSERT_GT(second, 0);
+  ASSERT_NE(engine().CreateSplit(opened_, first, second, "vertical"), nullptr);
+  engine().ActivateTab(opened_, first);
+  auto activeIs = [&](TabId tab) {
+    const auto* active = coordinator().window_cache().ActiveTab(opened_);
+    return active && active->tab_id == tab;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return activeIs(first); })) << "the first pane is active";
+  ASSERT_TRUE(PumpUntilPainted(window_)) << "the split is drawn";
+  const WindowId reader = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kReaderPanel, opened_, second, "Reader: Second",
+      "chrome-extension://" + std::string(kCompanionExtensionId) +
+          "/reader.html#tab=" + std::to_string(second));
+  ASSERT_GT(reader, 0);
+  HWND panel = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    panel = FindWindowExW(window_, nullptr, kReaderPanelClass, nullptr);
+    return panel && IsWindowVisible(panel);
+  })) << "the reader panel shows";
+  ShowWindow(EngineWindow(reader), SW_SHOWNA);
+  ASSERT_TRUE(PumpUntilPainted(window_));
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  ASSERT_TRUE(engine().GetTabPaneRect(opened_, second, &l, &t, &r, &b));
+  RECT shown{};
+  GetWindowRect(panel, &shown);
+  const RECT pane{l, t, r, b};
+  // The pane less 2 DIP on every side; the window's DPI is 96.
+  EXPECT_EQ(shown.left, pane.left + 2);
+  EXPECT_EQ(shown.top, pane.top + 2);
+  EXPECT_EQ(shown.right, pane.right - 2);
+  EXPECT_EQ(shown.bottom, pane.bottom - 2);
+  const POINT at{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return activeIs(second); }))
+      << "the pane under the reader is not selected";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(IsWindowVisible(panel)) << "the reader left its pane";
+  Screenshot(L"ixo_reader_over_pane_clicked.png");
 }
 
 // The sidecar pane of one Space's page takes a column of the window; the

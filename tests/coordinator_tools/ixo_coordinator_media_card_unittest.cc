@@ -2,7 +2,7 @@
 // stand-in engine, with a real page of the area's Chromium playing sound in
 // a tab that is not on screen: a drag on the timeline seeks the page, a drag
 // on the volume slider sets its volume, and after each release the window
-// holds the mouse no longer.
+// holds the mouse no longer. An agent's own window keeps its card off.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -346,6 +346,46 @@ TEST_F(CoordinatorMediaCardTest, AVetoedCloseOfAWindowWatchingATaskShowsItsOwnSp
                                              std::to_string(window_) + R"(,"mode":"allow"})",
                                          &error))
       << error;
+}
+
+// An agent's own window keeps its card off: a song playing in its tab behind
+// the agent's page stays off that window's card, while the user's window
+// goes on showing its own song.
+TEST_F(CoordinatorMediaCardTest, AnAgentsOwnWindowShowsNoCardForASongOffItsScreen) {
+  server_->SetRoute(
+      "/agent-song", "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+      "<!doctype html><title>Agent Song</title><audio loop autoplay src=\"data:audio/wav;base64," +
+          Base64Encode(QuietWav(kSeconds)) + "\"></audio>");
+  coordinator_->preferences().SetCdpAgentAccessEnabled(true);
+  const int64_t agentShellId = OpenAgentTaskWindow(*coordinator_, "song-agent", "codex");
+  ASSERT_GT(agentShellId, 0) << "no agent task with its browser";
+  auto* agentShell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(agentShellId));
+  ASSERT_NE(agentShell, nullptr);
+  auto* agentCard = dynamic_cast<IxoMediaCard*>(agentShell->media_card());
+  ASSERT_NE(agentCard, nullptr) << "the agent's window has the real card";
+  const WindowId agent = agentShell->ActiveBrowserId();
+  ASSERT_GT(agent, 0);
+  const TabId agentPage = coordinator_->window_cache().ActiveTab(agent)->tab_id;
+  TabId agentSong = 0;
+  engine_->OpenTab(&agentSong, agent, server_->HttpUrl("/agent-song").c_str());
+  ASSERT_GT(agentSong, 0);
+  ASSERT_TRUE(engine_->ActivateTab(agent, agentPage));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const MediaSession& s : ParseMediaSessions(engine_->GetMediaSessionsJson(), 0)) {
+      if (s.tabId == agentSong && s.playing) return true;
+    }
+    return false;
+  }, 20000)) << "the agent's song does not play: " << engine_->GetMediaSessionsJson();
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* front = coordinator_->window_cache().ActiveTab(agent);
+    return front && front->tab_id == agentPage;
+  })) << "the agent's page is not in front";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(agentCard->enabled());
+  EXPECT_FALSE(agentCard->shown().has_value()) << "the agent's window shows the song";
+  EXPECT_EQ(agentCard->ReservedHeightDip(), 0);
+  EXPECT_TRUE(card_->shown() && card_->shown()->tabId == song_)
+      << "the user's window lost its own song";
 }
 
 // The pointer resting on a control of the card shows that control's tooltip.

@@ -327,27 +327,38 @@ TEST_F(SidebarLayoutTest, GroupColoursPastTheTableAreGrey) {
   EXPECT_EQ(state_.groupColorNames["g9"], L"Grey");
 }
 
+// A new tab page is the private one in a window opened incognito and in an
+// incognito Space shown in a regular window, and only a new tab page is.
 TEST_F(SidebarLayoutTest, TabRowsAreTitledAsTabsNameThemselves) {
   struct Case {
     const char* title;
     const char* url;
     const wchar_t* shown;
+    const char* space = "space-a";
+    bool incognitoWindow = false;
   } cases[] = {
       {"Inbox", "https://mail.example/", L"Inbox"},
       {"", "https://www.example.com/", L"example.com"},
       {"", "https://docs.example/a%20b", L"docs.example/a b"},
       {"chrome://settings", "chrome://settings/", L"ixo://settings"},
       {"Old title", "chrome://history/", L"History"},
+      {"", "chrome://newtab/", L"New Tab"},
+      {"", "chrome://newtab/", L"New Incognito Tab", "space.incognito.1"},
+      {"", "chrome://newtab/", L"New Incognito Tab", "", true},
+      {"Inbox", "https://mail.example/", L"Inbox", "space.incognito.1"},
   };
   for (const Case& c : cases) {
     WindowSnapshotTab tab = SnapTab(1, 0, "x");
     tab.title = c.title;
     tab.url = c.url;
     snapshot_.tabs = {tab};
+    SidebarPassInput in = Input(VerticalRects());
+    in.spaceId = c.space;
+    in.incognitoWindow = c.incognitoWindow;
     SidebarViewState state;
-    RunSidebarRefresh(state, Input(VerticalRects()));
-    ASSERT_EQ(state.tabRows.size(), 1u) << c.url;
-    EXPECT_EQ(state.tabRows[0].title, c.shown) << c.url;
+    RunSidebarRefresh(state, in);
+    ASSERT_EQ(state.tabRows.size(), 1u) << c.url << " in " << c.space;
+    EXPECT_EQ(state.tabRows[0].title, c.shown) << c.url << " in " << c.space;
   }
 }
 
