@@ -645,7 +645,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
       ASSERT_TRUE(ixo_test::WaitForState(
           [&] { return shows_link(regular) || shows_link(task_window); }, "the link to open"));
-      if (prompt) EXPECT_TRUE(prompt->shown()) << "the engine's question was never asked";
+      if (prompt) {
+        EXPECT_TRUE(prompt->shown()) << "the engine's question was never asked";
+      }
     }
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
     EXPECT_TRUE(shows_link(regular)) << "the link is not in the window's own browser";
