@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ixo_client {
@@ -445,6 +446,35 @@ TEST(IxoLayeredTest, RenderLayeredWindowUpdatesALayeredWindow) {
   EXPECT_FALSE(RenderLayeredWindow(window, 0, 20, [](HDC) {},
                                    [](double, double) { return 1.0; }, 255));
   EXPECT_TRUE(RenderCornerFringeWindow(window, 2, 8, 0xFFFFFF, 0x808080));
+  DestroyWindow(window);
+}
+
+TEST(IxoLayeredTest, AFringeOutsideItsCornersOrSizesLeavesTheWindowAsItWas) {
+  HWND window = ixo_test::CreateLayeredPopup(L"IxoLayeredFringeArgsWindow", 10, 10);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(RenderLayeredWindow(
+      window, 30, 20, [](HDC dc) {
+        const RECT r{0, 0, 30, 20};
+        FillSolidRect(dc, &r, RGB(10, 20, 30));
+      },
+      [](double, double) { return 1.0; }, 255));
+  const auto size = [window] {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return std::pair<LONG, LONG>{r.right - r.left, r.bottom - r.top};
+  };
+  struct Case {
+    int corner;
+    int size;
+  };
+  for (const Case& c : {Case{4, 8}, Case{-1, 8}, Case{-4, 8}, Case{0, 0}, Case{2, -3}}) {
+    SCOPED_TRACE(testing::Message() << "corner " << c.corner << " size " << c.size);
+    EXPECT_FALSE(RenderCornerFringeWindow(window, c.corner, c.size, 0xFFFFFF, 0x808080));
+    EXPECT_EQ(size(), (std::pair<LONG, LONG>{30, 20}));
+  }
+  // A valid fringe does resize it, so the rows above would see a render.
+  EXPECT_TRUE(RenderCornerFringeWindow(window, 3, 8, 0xFFFFFF, 0x808080));
+  EXPECT_EQ(size(), (std::pair<LONG, LONG>{8, 8}));
   DestroyWindow(window);
 }
 
