@@ -22,6 +22,7 @@
 #include "ixo_folder_preview_window.h"
 #include "ixo_history_page.h"
 #include "ixo_keyboard_shortcuts_fixture.h"
+#include "ixo_popover.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_hover_cards.h"
@@ -731,6 +732,10 @@ TEST_F(IxoKeysWhileOpenTest, OverTheHistoryPageASpaceChordRightAfterEscapeSwitch
       ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Centre(box)) + L" click 1"));
       ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == field; }, "the search field to take the keys"));
     }
+    // The last case's Escape must not count as the dismissal the button or
+    // the chord would only close.
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !WasPopoverJustDismissed(hwnd_, 300); },
+                                       "the last dismissal to lie 300 ms back"));
     if (c.byChord) {
       ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+j"));
     } else {
