@@ -20,7 +20,9 @@
 #include "ixo_extensions_popover.h"
 #include "ixo_folder_preview.h"
 #include "ixo_folder_preview_window.h"
+#include "ixo_history_page.h"
 #include "ixo_keyboard_shortcuts_fixture.h"
+#include "ixo_popover.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_hover_cards.h"
@@ -694,6 +696,61 @@ TEST_F(IxoKeysWhileOpenTest, OnTheFloatingSidebarARowsMenuTakesTheFirstEscape) {
   if (GetForegroundWindow() != hwnd_) TakeFocus();
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
   EXPECT_TRUE(ixo_test::WaitForState([&] { return !hosts->floating().revealed(); }, "the next Escape to put the panel away"));
+}
+
+// Over the history page, Escape closes the downloads popover and a Space's
+// chord typed straight after it switches the window to that Space, whether
+// the popover came from its button or from Ctrl+J, and whether the page's
+// search field or the page under it had the keys.
+TEST_F(IxoKeysWhileOpenTest, OverTheHistoryPageASpaceChordRightAfterEscapeSwitchesSpace) {
+  const struct {
+    const char* name;
+    bool byChord;
+    bool inSearchField;
+  } cases[] = {{"the button, the page's keys", false, false},
+               {"the button, the search field's keys", false, true},
+               {"Ctrl+J, the page's keys", true, false},
+               {"Ctrl+J, the search field's keys", true, true}};
+  const std::string first = shell_->CurrentSpaceId();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (shell_->CurrentSpaceId() != first) {
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+1"));
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() == first; }, "Ctrl+1 back"));
+    }
+    ASSERT_TRUE(ixo_test::WaitForFocusIn(hwnd_));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+h"));
+    IxoHistoryPage* page = nullptr;
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return (page = shell_->history_page()) && page->IsVisible(); }, "Ctrl+H to show the history page"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (c.inSearchField) {
+      const HWND field = GetDlgItem(page->Hwnd(), IxoHistoryPage::kSearchId);
+      ASSERT_TRUE(Shown(field));
+      RECT box{};
+      GetWindowRect(field, &box);
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(Centre(box)) + L" click 1"));
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == field; }, "the search field to take the keys"));
+    }
+    // The last case's Escape must not count as the dismissal the button or
+    // the chord would only close.
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !WasPopoverJustDismissed(hwnd_, 300); },
+                                       "the last dismissal to lie 300 ms back"));
+    if (c.byChord) {
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+j"));
+    } else {
+      OpenPopover(Surface::kDownloads);
+    }
+    HWND open = nullptr;
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return (open = ShownOfClass(L"IxoDownloadsPopover")) != nullptr; },
+                                       "the downloads popover to open"));
+    ASSERT_TRUE(ixo_test::WaitForFocusIn(open));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape ctrl+2"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return !Shown(open); }, "Escape to close the popover"));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return shell_->CurrentSpaceId() != first; },
+                                       "Ctrl+2 to switch the window to the second Space"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  }
 }
 
 const SurfaceCase kBesideTheSidebar[] = {
