@@ -284,7 +284,12 @@ std::string IxoStandInFramework::DownloadListJson(WindowId window, bool window_o
       d.window = window;
       moved = true;
     }
-    if (window_only ? d.window != window : d.profile != w->profile) continue;
+    // An incognito window's downloads stay off the profile's regular list;
+    // the incognito side sees both, as the engine's own downloads page does.
+    if (window_only ? d.window != window
+                    : d.profile != w->profile || (d.incognito && !w->incognito)) {
+      continue;
+    }
     const std::wstring path = DownloadPath(d);
     const bool exists = !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (out.size() > 1) out += ",";

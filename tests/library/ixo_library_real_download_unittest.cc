@@ -18,6 +18,7 @@
 #include "ixo_i18n.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_view.h"
+#include "ixo_living_downloads.h"
 #include "ixo_text_conversion.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_menus.h"
@@ -61,6 +62,32 @@ class LibraryRealDownloadTest : public ::testing::Test {
   void TearDown() override {
     CloseLibraryOverlay();
     if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current()) open->Dismiss();
+  }
+
+  // The shell window of `window`, placed in front once its page has `title`;
+  // null when either never comes.
+  IxoShellWindow* ShellShowing(ixo_framework::WindowId window, const std::string& title) {
+    if (window <= 0 ||
+        !PumpUntil([&] { return coordinator_->shell_table().FindByKey(window); }, 5000)) {
+      return nullptr;
+    }
+    auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window));
+    if (!shell) return nullptr;
+    SetWindowPos(shell->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(shell->window_handle());
+    const bool shown = PumpUntil([&] {
+      const auto& tabs = engine_->FindWindow(window)->tabs;
+      return tabs.size() == 1 && tabs[0].title == title;
+    }, kPageTimeoutMs);
+    return shown ? shell : nullptr;
+  }
+  // A page of `body` with a link filling the page (`#hit`).
+  void Page(const std::string& path, const std::string& title, const std::string& body) {
+    server_->SetRoute(path,
+                      "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+                      "<!doctype html><title>" + title + "</title><style>html,body{margin:0;"
+                      "height:100%}#hit{position:fixed;inset:0;display:block;font-size:40px}"
+                      "</style>" + body);
   }
 
   ixo_test::TempDir profile_;
@@ -244,6 +271,122 @@ TEST_F(LibraryRealDownloadTest, AHoveredRunningRowKeepsShowingItsSizesAndSpeed) 
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       area, nullptr, ixo_test::ExeDir() + L"\\library_running_row_hovered.png"));
   engine_->RunDownloadAction(window, view->records()[view->visible()[0]].id, "cancel");
+}
+
+
+// A window opened incognito downloads into its own profile: its living
+// download stands at its page and its Library lists the file, while the
+// regular window beside it shows neither.
+TEST_F(LibraryRealDownloadTest, AWindowOpenedIncognitoListsItsDownloadInItsOwnLibraryAlone) {
+  const std::string file = server_->HttpUrl(
+      "/fixed?len=300000&piece=65536&drip_ms=20&header=" +
+      ixo_test::QueryEscape("Content-Disposition:attachment; filename=private-real.bin"));
+  Page("/private", "Private start", "<a id=hit href=\"" + file + "\">download</a>");
+  Page("/regular", "Regular start", "<p>regular");
+  const ixo_framework::WindowId window = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "", server_->HttpUrl("/regular"));
+  IxoShellWindow* regular = ShellShowing(window, "Regular start");
+  ASSERT_NE(regular, nullptr);
+  const HWND regularHwnd = regular->window_handle();
+  ASSERT_TRUE(ixo_test::WaitForForeground(regularHwnd));
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* made = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (IxoHostedShell* hosted : coordinator_->shell_table().All()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(hosted);
+      if (shell && shell != regular && shell->IsIncognito() && shell->ActiveBrowserId() > 0) {
+        made = shell;
+      }
+    }
+    return made != nullptr;
+  }, 10000)) << "Ctrl+Shift+N opened no incognito window";
+  const HWND hwnd = made->window_handle();
+  const ixo_framework::WindowId browser = made->ActiveBrowserId();
+  ASSERT_NE(browser, window);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000));
+  SetWindowPos(hwnd, HWND_TOP, 60, 50, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  engine_->NavigateWindow(browser, server_->HttpUrl("/private").c_str());
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* w = engine_->FindWindow(browser);
+    return w && !w->tabs.empty() && w->tabs[0].title == "Private start";
+  }, kPageTimeoutMs));
+  // Downloads there before the watch's first look get no living window.
+  ASSERT_TRUE(PumpUntil([&] {
+    return made->download_cue().seen && made->living_downloads() != nullptr;
+  }, kPageTimeoutMs));
+
+  RECT page{};
+  GetWindowRect(engine_->FindWindow(browser)->page, &page);
+  Click(Middle(page));
+  auto living = [](IxoShellWindow* shell) -> const LivingDownloadEntry* {
+    IxoLivingDownloads* downloads = shell->living_downloads();
+    if (!downloads) return nullptr;
+    for (const LivingDownloadEntry& entry : downloads->entries()) {
+      if (entry.record.name == L"private-real.bin") return &entry;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    const LivingDownloadEntry* e = living(made);
+    return e && e->window && e->window->Hwnd() && IsWindowVisible(e->window->Hwnd());
+  }, kPageTimeoutMs)) << "the incognito window's download got no living window";
+  const HWND card = living(made)->window->Hwnd();
+  EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd) << "owned by another window";
+  const int dpi = living(made)->window->dpi();
+  RECT placed{};
+  GetWindowRect(card, &placed);
+  EXPECT_EQ(placed.right, page.right - MulDiv(16, dpi, 96)) << "not at the incognito page";
+  EXPECT_EQ(placed.bottom, page.bottom - MulDiv(16, dpi, 96));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (const auto& d : engine_->downloads()) {
+      if (d.name == "private-real.bin" && d.state == "complete") return true;
+    }
+    return false;
+  }, kPageTimeoutMs)) << "the page's link downloaded nothing";
+  EXPECT_EQ(living(regular), nullptr) << "the regular window shows the private download";
+
+  // The incognito window's Library, from its own downloads popover's footer.
+  auto openLibrary = [&](IxoShellWindow* shell) -> LibraryView* {
+    if (IxoDownloadsPopover* open = IxoDownloadsPopover::Current()) open->Dismiss();
+    EXPECT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+j"));
+    if (!PumpUntil([&] { return IxoDownloadsPopover::Current() != nullptr; }, 5000)) return nullptr;
+    IxoDownloadsPopover* popover = IxoDownloadsPopover::Current();
+    EXPECT_EQ(popover->window_id(), shell->ActiveBrowserId()) << "another window's downloads";
+    if (!ixo_test::WaitUntilShownWhole(popover->Hwnd())) return nullptr;
+    RECT footer = popover->FooterButtonRect();
+    MapWindowPoints(popover->Hwnd(), nullptr, reinterpret_cast<POINT*>(&footer), 2);
+    Click(Middle(footer));
+    if (!PumpUntil([&] { return LibraryOverlayViewHwnd(shell) != nullptr; }, 5000)) return nullptr;
+    return ActiveLibraryOverlay()->view();
+  };
+  LibraryView* view = openLibrary(made);
+  ASSERT_NE(view, nullptr) << "the incognito window's footer opened no Library over it";
+  EXPECT_EQ(view->section(), kLibraryDownloads);
+  auto lists = [](LibraryView* v) {
+    for (int index : v->visible()) {
+      if (v->records()[index].name == L"private-real.bin") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return lists(view); }, 3000))
+      << "the incognito window's Library lacks its download";
+  ASSERT_TRUE(PumpUntil([&] { return !view->animating(); }, ixo_test::kStateWaitMs));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+  RECT area{};
+  GetWindowRect(hwnd, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\library_incognito_window_download.png"));
+
+  // The regular window's Library, opened the same way, lists it not.
+  SetForegroundWindow(regularHwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(regularHwnd));
+  LibraryView* other = openLibrary(regular);
+  ASSERT_NE(other, nullptr) << "the regular window's footer opened no Library over it";
+  EXPECT_EQ(LibraryOverlayViewHwnd(made), nullptr) << "the first Library stayed open";
+  EXPECT_FALSE(lists(other)) << "the regular window's Library lists the private download";
 }
 
 }  // namespace
