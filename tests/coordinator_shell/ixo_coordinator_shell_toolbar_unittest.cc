@@ -334,7 +334,8 @@ TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpac
 // opens the archive of the Space's profile, the application menu's Spaces
 // submenu (real clicks) lists the Space, ticked, and, back in the window's
 // own Space with real Ctrl+1, a tab row's menu offers to move the tab there
-// and the Space chip's menu lists it; none of them lists a Space sync hid.
+// and the Space chip's menu lists it, and the previous-Space keys cycle to
+// it; none of them lists a Space sync hid.
 TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
   OpenShell("https://first.example/");
   SpaceRestoreRecord record;
@@ -436,6 +437,13 @@ TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
   EXPECT_FALSE(hiddenListed) << "the Space sync hid";
   EXPECT_EQ(subtitle.rfind(incognitoName + L"  \x00B7  ", 0), 0u)
       << "the Space menu lists the incognito Space: " << WideToUtf8(subtitle);
+
+  // Real previous-Space keys in the first Space of that list reach its last,
+  // the incognito Space.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+Left"));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->CurrentSpaceId() == incognito; },
+                                          10000))
+      << "the cycle went to " << shell_->CurrentSpaceId();
 }
 
 // A regular window showing an incognito Space keeps the built-in sidebar
