@@ -636,10 +636,8 @@ void IxoShellAppMenuHost::SetAgentSpaceAutoView(bool on) {
 
 std::vector<AppMenuSpaceRecord> IxoShellAppMenuHost::ListSpaceRecords() {
   std::vector<AppMenuSpaceRecord> records;
-  if (SpaceOperationsHost* operations = menus_.Operations()) {
-    for (const SpaceSummary& s : operations->AllSpaces()) {
-      records.push_back({s.id, s.name, s.profile_id, s.icon});
-    }
+  for (const SpaceSummary& s : menus_.SpaceList()) {
+    records.push_back({s.id, s.name, s.profile_id, s.icon});
   }
   return records;
 }

@@ -18,6 +18,8 @@
 #include "ixo_shell_window_right_click.h"
 #include "ixo_shell_window_site_menu.h"
 #include "ixo_shell_window_space_commands.h"
+#include "ixo_space_manager.h"
+#include "ixo_spaces_strip_host.h"
 #include "ixo_toast.h"
 
 namespace ixo_client {
@@ -250,6 +252,20 @@ void IxoShellWindowMenus::EndUndo() {
 
 SpaceOperationsHost* IxoShellWindowMenus::Operations() const {
   return shell_.params().services.operations;
+}
+
+std::vector<SpaceSummary> IxoShellWindowMenus::SpaceList() const {
+  SpaceOperationsHost* operations = Operations();
+  if (!operations) return {};
+  IxoSpacesHost* spaces = shell_.params().spaces;
+  // The operations' own list holds the Spaces sync hid and no incognito
+  // Space; it stands only for a window given no list of the strip's.
+  if (!spaces) return operations->AllSpaces();
+  std::vector<SpaceSummary> out;
+  for (const SpaceListEntry& e : spaces->ListSpaces()) {
+    out.push_back(SpaceSummary{e.id, e.name, e.profileId, e.iconName, e.iconText, e.isIncognito});
+  }
+  return out;
 }
 
 ShellPreferencesHost* IxoShellWindowMenus::StoredPreferences() const {

@@ -41,6 +41,7 @@ class SpaceOperationsHost;
 class ShellPreferencesHost;
 struct SpaceAreaMenuItem;
 struct SpacePip;
+struct SpaceSummary;
 
 // What a right click on the chrome opens, in the order the regions are tried.
 enum class ChromeRightClickTarget {
@@ -207,6 +208,9 @@ class IxoShellWindowMenus final {
   void EndUndo();
   // The coordinator's hosts from the window's services; null when absent.
   SpaceOperationsHost* Operations() const;
+  // The Spaces the strip shows, incognito ones among them, as every menu
+  // lists them; empty without the Space operations.
+  std::vector<SpaceSummary> SpaceList() const;
   ShellPreferencesHost* StoredPreferences() const;
   // The sidebar view and the coordinator's sidebar host; null when absent.
   IxoSidebarViewAccess* SidebarView() const;

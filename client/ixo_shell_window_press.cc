@@ -380,7 +380,7 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       SpaceOperationsHost* operations = menus_.Operations();
       if (!operations) return;
       const std::string space = shell_.CurrentSpaceId();
-      for (const SpaceSummary& s : operations->AllSpaces()) {
+      for (const SpaceSummary& s : menus_.SpaceList()) {
         if (s.id != space || s.profile_id.empty()) continue;
         menus_.popovers().access().ToggleArchive(hwnd, screenRect(layout.archive), spacePalette(),
                                                  active, s.profile_id, s.id);

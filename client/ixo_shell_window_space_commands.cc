@@ -33,7 +33,7 @@ class IxoShellWindowSpaceCommands::AreaServices final : public IxoSpaceAreaMenuS
 
   std::vector<SpaceListEntry> ListSpaces() override {
     std::vector<SpaceListEntry> out;
-    for (const SpaceSummary& s : operations_.AllSpaces()) {
+    for (const SpaceSummary& s : menus_.SpaceList()) {
       out.push_back({s.id, s.name, s.profile_id, s.icon, s.icon_text, s.incognito});
     }
     return out;
@@ -240,7 +240,7 @@ void IxoShellWindowSpaceCommands::ShowSpaceMenu(POINT client, bool fromSpacesBut
   SpaceOperationsHost* operations = menus_.Operations();
   if (!operations || !shell_.window_handle()) return;
   std::vector<SpaceMenuRecord> records;
-  for (const SpaceSummary& s : operations->AllSpaces()) {
+  for (const SpaceSummary& s : menus_.SpaceList()) {
     records.push_back({s.id, s.name, s.profile_id, s.icon, s.incognito});
   }
   IxoShellWindowHosts* hosts = shell_.hosts();

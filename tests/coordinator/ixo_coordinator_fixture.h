@@ -552,8 +552,10 @@ class RecordingServices final : public IxoNeighbourServices {
       std::vector<SpaceSummary> out;
       for (const std::string& id : r.visible_spaces) {
         auto it = r.space_profiles.find(id);
-        out.push_back({id, "name " + id, it == r.space_profiles.end() ? "" : it->second,
-                       "ixo:ixo-icon-letter-a", "", false});
+        const auto named = r.space_names.find(id);
+        out.push_back({id, named == r.space_names.end() ? "name " + id : named->second,
+                       it == r.space_profiles.end() ? "" : it->second, "ixo:ixo-icon-letter-a", "",
+                       false});
       }
       return out;
     }

@@ -178,8 +178,9 @@ TEST_F(IxoCoordinatorShellAppCommandsTest, AnIncognitoSpaceInARegularWindowKeeps
   // As the menu verb lists it.
   const std::string json = menus().app_menu().MenuModelJson();
   EXPECT_NE(json.find("\"title\":\"R3 \xC2\xB7 Scout\""), std::string::npos) << json;
-  // The incognito Space is not in the cycle: the previous Space is the last,
-  // the agent's, which the window then watches.
+  // The fixture's Space list holds no incognito Space: the shown one counts
+  // as the first entry, so the previous Space is the last, the agent's, which
+  // the window then watches.
   services_->steps.clear();
   ASSERT_TRUE(Ran(1058));
   EXPECT_TRUE(Stepped("watch task-1 in " + std::to_string(shell_->shell_id())))

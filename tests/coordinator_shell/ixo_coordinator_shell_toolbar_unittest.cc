@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ixo_popup_watch.h"
+#include "ixo_archive_popover.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_test_util.h"
 #include "common/ixo_screen_capture.h"
@@ -327,6 +328,123 @@ TEST_F(CoordinatorShellToolbarTest, TheFullHistoryItemFollowsTheWindowNotItsSpac
     EXPECT_EQ(items.back().id, "nav.showFullHistory");
     EXPECT_TRUE(items.back().enabled);
   }
+}
+
+// The Space list the menus read is the strip's: in an incognito Space opened
+// in the window with real Ctrl+Alt+N, a real click on the archive button
+// opens the archive of the Space's profile, the application menu's Spaces
+// submenu (real clicks) lists the Space, ticked, and, back in the window's
+// own Space with real Ctrl+1, a tab row's menu offers to move the tab there
+// and the Space chip's menu lists it, and the previous-Space keys cycle to
+// it; none of them lists a Space sync hid.
+TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
+  OpenShell("https://first.example/");
+  SpaceRestoreRecord record;
+  record.profileId = "Default";
+  record.name = "Work";
+  ASSERT_FALSE(coordinator_->services().space_manager().CreateSpaceFrom(record).empty());
+  record.name = "Hidden Elsewhere";
+  const std::string hidden = coordinator_->services().space_manager().CreateSpaceFrom(record);
+  ASSERT_FALSE(hidden.empty());
+  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(manager->ApplySyncHide(hidden));
+  ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(kSpaceCases[1]));
+  const std::string incognito = shell_->CurrentSpaceId();
+  const std::wstring incognitoName = I18nString("spaces.builtIn.incognito.singleSpaceName");
+  auto screen = [&](const RECT& r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return p;
+  };
+  // The archive button finds the shown Space's profile in that list.
+  coordinator_->settings_controller().shell_preferences().SetBottomBarShows(kBottomBarArchive,
+                                                                            true);
+  shell_->RefreshLayout();
+  const RECT archive = shell_->hosts()->ComputeLayout(false).archive;
+  ASSERT_LT(archive.left, archive.right);
+  ASSERT_TRUE(ClickClient(archive));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoArchivePopover::Current() != nullptr; },
+                                          5000))
+      << "the archive button opened the archive";
+  if (IxoArchivePopover* open = IxoArchivePopover::Current()) open->Dismiss();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil([] { return IxoArchivePopover::Current() == nullptr; },
+                                          5000));
+
+  const POINT menuButton = screen(shell_->hosts()->ComputeLayout(false).appMenu);
+  UINT state = 0;
+  EXPECT_EQ(MenuEntryStateOnPath(menuButton, 1, {I18nString("appMenu.spaces")}, incognitoName,
+                                 &state, nullptr,
+                                 ixo_test::ExeDir() + L"\\spaces_menu_incognito_space.png"),
+            "")
+      << "the Spaces submenu lists the incognito Space";
+  EXPECT_NE(state & MF_CHECKED, 0u) << "as the Space the window shows";
+  bool holds = true;
+  EXPECT_EQ(MenuHoldsEntryOnPath(menuButton, 1, {I18nString("appMenu.spaces")}, L"Work",
+                                 L"Hidden Elsewhere", &holds),
+            "");
+  EXPECT_FALSE(holds) << "the Space sync hid";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+1"));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return !shell_->CurrentSpaceId().empty() && shell_->CurrentSpaceId() != incognito; },
+      10000))
+      << "Ctrl+1 brought the window's own Space back";
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return view && !view->TabRows().empty() && shell_->hosts()->strip()->swapStart() == 0; },
+      10000));
+  const POINT row = screen(view->TabRows().front().rect);
+  state = MF_GRAYED;
+  EXPECT_EQ(MenuEntryStateOnPath(row, 3, {I18nString("contextMenu.moveToSpace")}, incognitoName,
+                                 &state, nullptr,
+                                 ixo_test::ExeDir() + L"\\tab_menu_move_to_incognito_space.png"),
+            "")
+      << "the tab menu offers the incognito Space";
+  EXPECT_EQ(state & MF_GRAYED, 0u);
+  holds = true;
+  EXPECT_EQ(MenuHoldsEntryOnPath(row, 3, {I18nString("contextMenu.moveToSpace")}, L"Work",
+                                 L"Hidden Elsewhere", &holds),
+            "");
+  EXPECT_FALSE(holds) << "the Space sync hid";
+
+  // The Space menu a real click on the comfortable layout's Space chip opens
+  // lists the incognito Space under the catalogue's name for one.
+  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  RECT chip{};
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        strip->Rebuild();
+        chip = strip->pips().empty() ? RECT{} : strip->pips().front().rect;
+        return shell_->hosts()->ComputeLayout(false).horizontalTabs && chip.left < chip.right;
+      },
+      10000))
+      << "the title band shows the Space chip";
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [](HWND) { EndMenu(); };
+    ASSERT_TRUE(ClickClient(chip));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return watch.openings() >= 1 && !watch.open(); }, 10000))
+        << "the chip opened its menu";
+  }
+  std::wstring subtitle;
+  bool hiddenListed = false;
+  for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+    if (item.id == "space.switch" && item.value == incognito) subtitle = item.subtitle;
+    hiddenListed = hiddenListed || item.value == hidden;
+  }
+  EXPECT_FALSE(hiddenListed) << "the Space sync hid";
+  EXPECT_EQ(subtitle.rfind(incognitoName + L"  \x00B7  ", 0), 0u)
+      << "the Space menu lists the incognito Space: " << WideToUtf8(subtitle);
+
+  // Real previous-Space keys in the first Space of that list reach its last,
+  // the incognito Space.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+Left"));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->CurrentSpaceId() == incognito; },
+                                          10000))
+      << "the cycle went to " << shell_->CurrentSpaceId();
 }
 
 // A regular window showing an incognito Space keeps the built-in sidebar

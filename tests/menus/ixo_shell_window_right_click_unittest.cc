@@ -539,7 +539,11 @@ TEST_F(ShellRightClickTest, ATabsSpaceSubmenusOfferEveryOtherSpaceIncognitoToo) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // The strip's list, which the menus read, and the operations' agree.
     operations_.spaces = c.spaces;
+    std::vector<std::pair<std::string, std::string>> strip;
+    for (const SpaceSummary& space : c.spaces) strip.emplace_back(space.id, space.name);
+    spaces_ = TestStripSpaces(strip);
     tabs_.clear();
     ASSERT_NO_FATAL_FAILURE(MakeSidebarShell(/*withOperations=*/true));
     const int row = RowOf(tabs_[3]);
