@@ -140,15 +140,10 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowTakesItsColourFromTheT
   ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindow(built, &shell, &window));
   IxoCreateSpacePanel* form = window->panel();
   SetWindowTextW(form->name_field(), L"Windowed");
-  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
+  IxoSpaceThemePanel* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &editor));
   IxoCreateSpacePanel::Geometry g;
   form->ComputeGeometry(&g);
-  ASSERT_TRUE(ClickAt(form->Hwnd(), POINT{(g.colorRow.left + g.colorRow.right) / 2,
-                                          (g.colorRow.top + g.colorRow.bottom) / 2}));
-  IxoSpaceThemePanel* editor = nullptr;
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return (editor = ShownThemePanel()) != nullptr; },
-                                     "the theme panel"));
-  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(editor->Hwnd()));
   EXPECT_EQ(GetWindow(editor->Hwnd(), GW_OWNER), window->Hwnd()) << "owned by the window";
   ASSERT_TRUE(ExpandAndClickTheColourField(editor));
   ASSERT_TRUE(ixo_test::WaitForState([&] { return form->has_custom_theme(); },

@@ -143,16 +143,12 @@ class IxoCoordinatorSpaceVerbsTest : public ::testing::Test {
     f->form = InlineFormOf(f->shell->window_handle());
     ASSERT_NE(f->form, nullptr);
     IxoCreateSpacePanel* form = f->form;
-    ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
     const std::string theme_id = form->theme_id();
     f->before = f->shell->CurrentPalette();
+    ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &f->editor));
     form->ComputeGeometry(&f->g);
-    ASSERT_TRUE(ClickAt(form->Hwnd(), MiddleOf(f->g.colorRow)));
-    ASSERT_TRUE(PumpUntil([&] { return (f->editor = ShownThemePanel()) != nullptr; }))
-        << "the colour row opens the theme panel";
     EXPECT_TRUE(form->theme_editor_open());
     EXPECT_TRUE(f->editor->new_space_mode()) << "its changes are the form's, not a Space's";
-    ASSERT_TRUE(ixo_test::WaitUntilShownWhole(f->editor->Hwnd()));
     EXPECT_FALSE(form->has_custom_theme()) << "opening changes nothing";
 
     ASSERT_TRUE(ExpandAndClickTheColourField(f->editor));

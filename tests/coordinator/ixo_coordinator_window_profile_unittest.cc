@@ -199,15 +199,12 @@ TEST_F(CoordinatorWindowProfileTest, TheSecondWindowsFlyoutTakesItsColourFromThe
       "the typed name in the field"));
   const IxoPalette first_before = shell_->CurrentPalette();
   const IxoPalette second_before = other_->CurrentPalette();
+  IxoSpaceThemePanel* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &editor));
   IxoCreateSpacePanel::Geometry g;
   form->ComputeGeometry(&g);
   const POINT row{(g.colorRow.left + g.colorRow.right) / 2,
                   (g.colorRow.top + g.colorRow.bottom) / 2};
-  ASSERT_TRUE(ClickAt(form->Hwnd(), row));
-  IxoSpaceThemePanel* editor = nullptr;
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return (editor = ShownThemePanel()) != nullptr; },
-                                     "the theme panel"));
-  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(editor->Hwnd()));
   EXPECT_EQ(GetWindow(editor->Hwnd(), GW_OWNER), flyout->Hwnd()) << "owned by the flyout";
   EXPECT_TRUE(editor->new_space_mode());
 

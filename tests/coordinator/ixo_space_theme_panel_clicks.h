@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_create_space_panel.h"
@@ -34,6 +35,19 @@ inline bool ClickAt(HWND window, POINT client) {
       L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y) + L" click 1");
   EXPECT_TRUE(sent);
   return static_cast<bool>(sent);
+}
+
+// Presses the form's colour row for real and waits for the Space theme panel
+// it opens to show whole; the panel in `out`.
+inline void PressTheColourRow(IxoCreateSpacePanel* form, IxoSpaceThemePanel** out) {
+  ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
+  IxoCreateSpacePanel::Geometry g;
+  form->ComputeGeometry(&g);
+  ASSERT_TRUE(ClickAt(form->Hwnd(), POINT{(g.colorRow.left + g.colorRow.right) / 2,
+                                          (g.colorRow.top + g.colorRow.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return (*out = ShownThemePanel()) != nullptr; },
+                                     "the colour row to open the theme panel"));
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole((*out)->Hwnd()));
 }
 
 // Expands the panel with a click on its toggle, then clicks off the centre of
