@@ -1,7 +1,8 @@
 // The coordinator's Space panels over a real shell window with this build's
 // own neighbours: the theme panel opens beside a rectangle for the Space and a
 // real click in it changes the Space's stored theme; the create-Space window
-// opens for the foreground window with the profile asked for; quitting closes
+// opens for the foreground window with the profile asked for, and its colour
+// row edits the new Space's theme in the theme panel; quitting closes
 // the URL rules editor without asking and hides the create-Space window at once,
 // and a sign-out closes the editor also while one of its menus is open.
 // Screenshots land beside the test program as coordinator-panel-*.png.
@@ -19,6 +20,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme_panel.h"
+#include "ixo_space_theme_panel_clicks.h"
 #include "ixo_url_rules_list.h"
 #include "ixo_url_rules_window.h"
 #include "ixo_window.h"
@@ -40,26 +42,11 @@ IxoShellWindow* ForegroundShell(BuiltInCoordinator& built) {
   return shell;
 }
 
-IxoSpaceThemePanel* OpenThemePanel() {
-  HWND hwnd = FindWindowW(L"IxoSpaceThemePanel", nullptr);
-  if (!hwnd || !IsWindowVisible(hwnd)) return nullptr;
-  auto* window = reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return dynamic_cast<IxoSpaceThemePanel*>(window);
-}
-
 void Screenshot(HWND window, const wchar_t* name) {
   ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT area{};
   GetWindowRect(window, &area);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + name));
-}
-
-bool ClickAt(HWND window, POINT client) {
-  ClientToScreen(window, &client);
-  const ::testing::AssertionResult sent = ixo_test::SendInputAndWait(
-      L"mousemove " + std::to_wstring(client.x) + L" " + std::to_wstring(client.y) + L" click 1");
-  EXPECT_TRUE(sent);
-  return static_cast<bool>(sent);
 }
 
 TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStoresItsTheme) {
@@ -82,7 +69,7 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   anchor.bottom = anchor.top + 40;
   ASSERT_TRUE(built.coordinator().windows().OpenSpaceThemePanel(space, nullptr, anchor));
   IxoSpaceThemePanel* panel = nullptr;
-  ixo_test::PumpMessagesUntil([&] { return (panel = OpenThemePanel()) != nullptr; }, 5000);
+  ixo_test::PumpMessagesUntil([&] { return (panel = ShownThemePanel()) != nullptr; }, 5000);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(ixo_test::WaitUntilShownWhole(panel->Hwnd()));
   EXPECT_EQ(GetWindow(panel->Hwnd(), GW_OWNER), shell->window_handle())
@@ -91,13 +78,7 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
 
   // Expanded, a click off the centre of the colour field moves the first
   // point there: the Space's theme is stored.
-  const RECT toggle = panel->layout().toggle;
-  ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{(toggle.left + toggle.right) / 2,
-                                           (toggle.top + toggle.bottom) / 2}));
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil([&] { return panel->expanded(); }, 5000));
-  const RECT field = panel->layout().points;
-  ASSERT_TRUE(ClickAt(panel->Hwnd(), POINT{field.left + (field.right - field.left) / 5,
-                                           field.top + (field.bottom - field.top) * 7 / 10}));
+  ASSERT_TRUE(ExpandAndClickTheColourField(panel));
   std::optional<SpaceTheme> after;
   ixo_test::PumpMessagesUntil(
       [&] {
@@ -112,11 +93,9 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
-TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
-  BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  EXPECT_FALSE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr))
-      << "no shell window yet";
+// The create-Space window the coordinator opens for a shell window in front.
+void OpenTheCreateSpaceWindow(BuiltInCoordinator& built, IxoShellWindow** shell_out,
+                              IxoCreateSpaceWindow** out) {
   IxoShellWindow* shell = ForegroundShell(built);
   ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
@@ -131,9 +110,61 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   ASSERT_TRUE(window->Hwnd() && IsWindowVisible(window->Hwnd()));
   EXPECT_EQ(window->shell(), static_cast<IxoCreateSpaceShell*>(shell));
   ASSERT_NE(window->panel(), nullptr);
+  *shell_out = shell;
+  *out = window;
+}
+
+TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  EXPECT_FALSE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr))
+      << "no shell window yet";
+  IxoShellWindow* shell = nullptr;
+  IxoCreateSpaceWindow* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindow(built, &shell, &window));
   EXPECT_EQ(window->panel()->selected_profile_id(), "Default");
   Screenshot(window->Hwnd(), L"coordinator-panel-create-space.png");
   CloseCreateSpaceWindow();
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+}
+
+// The create-Space window's colour row, pressed for real, opens the Space
+// theme panel owned by that window; a click in its colour field gives the form
+// its theme, and the create button makes the Space with that theme from the
+// standalone window, which then closes.
+TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowTakesItsColourFromTheThemePanel) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoShellWindow* shell = nullptr;
+  IxoCreateSpaceWindow* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindow(built, &shell, &window));
+  IxoCreateSpacePanel* form = window->panel();
+  SetWindowTextW(form->name_field(), L"Windowed");
+  IxoSpaceThemePanel* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &editor));
+  IxoCreateSpacePanel::Geometry g;
+  form->ComputeGeometry(&g);
+  EXPECT_EQ(GetWindow(editor->Hwnd(), GW_OWNER), window->Hwnd()) << "owned by the window";
+  ASSERT_TRUE(ExpandAndClickTheColourField(editor));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return form->has_custom_theme(); },
+                                     "the panel's change to reach the form"));
+  EXPECT_EQ(CurrentCreateSpaceWindow(), window);
+  NewSpaceRequest asked;
+  ASSERT_TRUE(form->BuildRequest(&asked));
+  Screenshot(editor->Hwnd(), L"coordinator-panel-create-space-theme.png");
+
+  // A press on the form closes the panel; the create button then makes the Space.
+  const HWND editor_window = editor->Hwnd();
+  ASSERT_TRUE(ClickAt(form->Hwnd(), POINT{(g.title.left + g.title.right) / 2,
+                                          (g.title.top + g.title.bottom) / 2}));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsWindow(editor_window) && !form->theme_editor_open(); },
+      "the theme panel to close"));
+  std::string made;
+  ASSERT_NO_FATAL_FAILURE(PressCreateAndCheckTheMadeSpace(
+      form, built.coordinator().services().space_manager().manager(), "Windowed", asked, &made));
+  EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceWindow() == nullptr; },
+                                     "the window to close after the create"));
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 

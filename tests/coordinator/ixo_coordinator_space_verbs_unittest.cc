@@ -1,7 +1,8 @@
 // The coordinator's Space operations run the Space verbs the product
 // registers at start-up, over the real Space manager and shell windows made
 // by the coordinator on the stand-in engine: numbered Spaces, Spaces from the
-// create form's fields, switching, and the strip's add button pressed by hand.
+// create form's fields, switching, and the strip's add button pressed by hand, with
+// the form's colour edited in the Space theme panel.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,17 +10,48 @@
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_create_space_panel.h"
 #include "ixo_json_reader.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
+#include "ixo_space_theme.h"
+#include "ixo_space_theme_panel_clicks.h"
 #include "ixo_spaces_strip.h"
 
 namespace ixo_client {
 namespace {
+
+// The form's inline panel in the window, found among the window's children.
+IxoCreateSpacePanel* InlineFormOf(HWND window) {
+  for (HWND child = FindWindowExW(window, nullptr, L"IxoCreateSpacePanel", nullptr); child;
+       child = FindWindowExW(window, child, L"IxoCreateSpacePanel", nullptr)) {
+    auto* found = reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(child, GWLP_USERDATA));
+    if (auto* form = dynamic_cast<IxoCreateSpacePanel*>(found)) return form;
+  }
+  return nullptr;
+}
+
+POINT MiddleOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// The inline form, opened from the add button with `name` typed, whose colour
+// row pressed for real opened the Space theme panel, in which a click off the
+// centre of the colour field moved the first point: the form holds that theme
+// and the whole window previews it.
+struct FormWithItsThemePanel {
+  IxoShellWindow* shell = nullptr;
+  IxoSpacesStrip* strip = nullptr;
+  IxoCreateSpacePanel* form = nullptr;
+  IxoCreateSpacePanel::Geometry g;
+  IxoSpaceThemePanel* editor = nullptr;
+  IxoPalette before;    // the window's colours before the change (the built-in theme's)
+  IxoPalette expected;  // the palette of the form's theme
+  NewSpaceRequest asked;
+};
 
 class IxoCoordinatorSpaceVerbsTest : public ::testing::Test {
  protected:
@@ -63,6 +95,76 @@ class IxoCoordinatorSpaceVerbsTest : public ::testing::Test {
       if (space.name == name) return &space;
     }
     return nullptr;
+  }
+
+  // A window in front with a second Space, whose strip's add button, pressed
+  // for real, opened the form inline; `name` typed into its name field.
+  void OpenFormFromTheAddButton(const std::wstring& name, IxoShellWindow** out) {
+    ASSERT_TRUE(built_.started());
+    int64_t id = 0;
+    IxoShellWindow* shell = OpenShellWindow(&id);
+    ASSERT_NE(shell, nullptr);
+    HWND window = shell->window_handle();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    UpdateWindow(window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(window));
+    IxoSpacesStrip* strip = shell->hosts()->strip();
+    ASSERT_NE(strip, nullptr);
+    // The strip and its add button show once the window has a second Space.
+    IxoSpace errands;
+    errands.name = "Errands";
+    errands.profileId = manager().spaces.front().profileId;
+    ASSERT_FALSE(manager().AddRestoredSpace(errands).empty());
+    ASSERT_TRUE(PumpUntil([&] {
+      const RECT button = strip->addButtonRect();
+      return button.left < button.right;
+    })) << "a second Space brings the strip and its add button";
+    const RECT add = strip->addButtonRect();
+    POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
+    ClientToScreen(window, &at);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                     std::to_wstring(at.y) + L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
+    // Keys typed before the name field has the focus go elsewhere; under load the
+    // field can take a while to get it, and the typed name to reach it.
+    ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() != nullptr; }, 20000))
+        << "the form's name field takes the focus";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 " + name));
+    ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() && *FocusedEditText() == name; }, 20000))
+        << "the typed name is in the field";
+    *out = shell;
+  }
+
+  // See FormWithItsThemePanel.
+  void OpenTheFormsThemePanelAndChangeIt(const std::wstring& name, FormWithItsThemePanel* f) {
+    ASSERT_NO_FATAL_FAILURE(OpenFormFromTheAddButton(name, &f->shell));
+    f->strip = f->shell->hosts()->strip();
+    f->form = InlineFormOf(f->shell->window_handle());
+    ASSERT_NE(f->form, nullptr);
+    IxoCreateSpacePanel* form = f->form;
+    const std::string theme_id = form->theme_id();
+    f->before = f->shell->CurrentPalette();
+    ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &f->editor));
+    form->ComputeGeometry(&f->g);
+    EXPECT_TRUE(form->theme_editor_open());
+    EXPECT_TRUE(f->editor->new_space_mode()) << "its changes are the form's, not a Space's";
+    EXPECT_FALSE(form->has_custom_theme()) << "opening changes nothing";
+
+    ASSERT_TRUE(ExpandAndClickTheColourField(f->editor));
+    ASSERT_TRUE(PumpUntil([&] { return form->has_custom_theme(); }))
+        << "the panel's change reaches the form";
+    EXPECT_EQ(form->theme_id(), theme_id) << "the panel changes only the custom theme";
+    ASSERT_TRUE(form->BuildRequest(&f->asked));
+    MakeSpacePalette(&f->expected, FindTheme(theme_id),
+                     coordinator().preferences().UserAppearanceChoice(), f->asked.customTheme);
+    EXPECT_NE(f->expected.background, f->before.background)
+        << "a colour that tells the two apart";
+    EXPECT_TRUE(PumpUntil([&] {
+      const IxoPalette now = f->shell->CurrentPalette();
+      return f->strip->previewActive() && now.background == f->expected.background &&
+             now.accent == f->expected.accent;
+    })) << "the window previews the panel's theme";
   }
 
   BuiltInCoordinator built_;
@@ -222,39 +324,9 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ProfileAndIncognitoSpacesAreShownThroughThe
 }
 
 TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesToIt) {
-  ASSERT_TRUE(built_.started());
-  int64_t id = 0;
-  IxoShellWindow* shell = OpenShellWindow(&id);
-  ASSERT_NE(shell, nullptr);
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFormFromTheAddButton(L"Travel", &shell));
   HWND window = shell->window_handle();
-  SetWindowPos(window, HWND_TOP, 20, 20, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(window);
-  UpdateWindow(window);
-  ASSERT_TRUE(ixo_test::WaitForForeground(window));
-  IxoSpacesStrip* strip = shell->hosts()->strip();
-  ASSERT_NE(strip, nullptr);
-  // The strip and its add button show once the window has a second Space.
-  IxoSpace errands;
-  errands.name = "Errands";
-  errands.profileId = manager().spaces.front().profileId;
-  ASSERT_FALSE(manager().AddRestoredSpace(errands).empty());
-  ASSERT_TRUE(PumpUntil([&] {
-    const RECT button = strip->addButtonRect();
-    return button.left < button.right;
-  })) << "a second Space brings the strip and its add button";
-  const RECT add = strip->addButtonRect();
-  POINT at{(add.left + add.right) / 2, (add.top + add.bottom) / 2};
-  ClientToScreen(window, &at);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                   std::to_wstring(at.y) + L" click 1"));
-  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the create form opens";
-  // Keys typed before the name field has the focus go elsewhere; under load the
-  // field can take a while to get it, and the typed name to reach it.
-  ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() != nullptr; }, 20000))
-      << "the form's name field takes the focus";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Travel"));
-  ASSERT_TRUE(PumpUntil([&] { return FocusedEditText() && *FocusedEditText() == L"Travel"; }, 20000))
-      << "the typed name is in the field";
   ASSERT_TRUE(ixo_test::WaitForPainted(window));
   RECT frame{};
   GetWindowRect(window, &frame);
@@ -272,6 +344,83 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
+}
+
+// The form's colour row, pressed for real, opens the Space theme panel beside
+// it for the Space not yet made; a click in the panel's colour field recolours
+// the whole window at once; a second press on the row closes the panel and
+// does not open it again; the Space the create button then makes carries the
+// panel's theme and its first colour.
+TEST_F(IxoCoordinatorSpaceVerbsTest, TheFormsColourRowEditsTheNewSpacesThemeInTheThemePanel) {
+  FormWithItsThemePanel f;
+  ASSERT_NO_FATAL_FAILURE(OpenTheFormsThemePanelAndChangeIt(L"Tinted", &f));
+  IxoShellWindow* shell = f.shell;
+  HWND window = shell->window_handle();
+  IxoSpacesStrip* strip = f.strip;
+  IxoCreateSpacePanel* form = f.form;
+  IxoSpaceThemePanel* editor = f.editor;
+  const IxoCreateSpacePanel::Geometry& g = f.g;
+  const NewSpaceRequest& asked = f.asked;
+  const IxoPalette& expected = f.expected;
+  ASSERT_TRUE(ixo_test::WaitForPainted(window));
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  RECT panel_area{};
+  GetWindowRect(editor->Hwnd(), &panel_area);
+  UnionRect(&frame, &frame, &panel_area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_form_theme.png"));
+
+  // The second press closes the panel; the press that closed it opens no other.
+  const HWND editor_window = editor->Hwnd();
+  ASSERT_TRUE(ClickAt(form->Hwnd(), MiddleOf(g.colorRow)));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(editor_window) && !form->theme_editor_open(); }))
+      << "a second press on the colour row closes the theme panel";
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(ShownThemePanel(), nullptr) << "the press that closed it opened it again";
+  EXPECT_FALSE(form->theme_editor_open());
+
+  std::string made;
+  ASSERT_NO_FATAL_FAILURE(PressCreateAndCheckTheMadeSpace(form, &manager(), "Tinted", asked, &made));
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == made; }));
+  EXPECT_TRUE(PumpUntil([&] {
+    const IxoPalette now = shell->CurrentPalette();
+    return !strip->previewActive() && now.background == expected.background;
+  })) << "the window shows the new Space in the panel's colours";
+}
+
+// With the form's theme panel open over a previewed change, a real press on
+// another Space's pip shows that Space: the form and the panel go, no Space
+// is made, and the window takes that Space's own colours, not the previewed ones.
+TEST_F(IxoCoordinatorSpaceVerbsTest, APressOnAnotherSpaceWhileTheFormsThemePanelIsOpenEndsBoth) {
+  FormWithItsThemePanel f;
+  ASSERT_NO_FATAL_FAILURE(OpenTheFormsThemePanelAndChangeIt(L"Unmade", &f));
+  const HWND window = f.shell->window_handle();
+  const HWND editor_window = f.editor->Hwnd();
+  const SpacePip* errands = nullptr;
+  for (const SpacePip& pip : f.strip->pips()) {
+    if (SpaceNamed("Errands") && pip.id == SpaceNamed("Errands")->id) errands = &pip;
+  }
+  ASSERT_NE(errands, nullptr) << "the other Space's pip";
+  const std::string other = errands->id;
+  ASSERT_TRUE(ClickAt(window, MiddleOf(errands->rect)));
+  ASSERT_TRUE(PumpUntil([&] { return f.shell->CurrentSpaceId() == other; }))
+      << "the press shows the other Space";
+  EXPECT_TRUE(PumpUntil([&] { return !f.strip->panelOpen() && !IsWindowVisible(f.form->Hwnd()); }))
+      << "the form goes with the switch";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(editor_window) && !f.form->theme_editor_open(); }))
+      << "the theme panel goes with the form";
+  const IxoPalette* own = manager().PaletteForSpace(other);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own->background, f.expected.background) << "a colour that tells the two apart";
+  EXPECT_TRUE(PumpUntil([&] {
+    const IxoPalette now = f.shell->CurrentPalette();
+    return !f.strip->previewActive() && now.background == own->background &&
+           now.accent == own->accent;
+  })) << "the window drops the previewed colours";
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(SpaceNamed("Unmade"), nullptr) << "the form made its Space";
+  EXPECT_EQ(ShownThemePanel(), nullptr);
 }
 
 }  // namespace

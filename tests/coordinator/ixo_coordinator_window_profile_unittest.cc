@@ -1,6 +1,7 @@
 // A profile made from a window over the stand-in engine, from its create-Space
 // form or its Spaces menu: the engine reports it after the request returns,
 // and the window that asked gets it, also when it is not the first window.
+// The second window's form also takes its colour from the Space theme panel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_theme_panel_clicks.h"
 #include "ixo_spaces_strip.h"
 
 namespace ixo_client {
@@ -51,6 +54,25 @@ class CoordinatorWindowProfileTest : public CoordinatorWorkShellTest {
         << "the second window must not be the one a first-window lookup finds";
   }
 
+  // In the balanced layout, New Space in the second window with its sidebar
+  // hidden opens the create-Space flyout for that window.
+  void OpenTheSecondWindowsFlyout(IxoCreateSpaceFlyout** out) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(
+        kIxoShellLayoutBalanced);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }, "the balanced layout"));
+    ASSERT_NO_FATAL_FAILURE(OpenSecondWindow());
+    other_->hosts()->SetSidebarHidden(true);
+    ASSERT_TRUE(
+        ixo_test::WaitForState([&] { return other_->sidebar_hidden(); }, "a hidden sidebar"));
+    ASSERT_NE(other_->menus(), nullptr);
+    ASSERT_TRUE(other_->menus()->app_menu().ExecuteCommand(1052, false));
+    ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceFlyout() != nullptr; },
+                                       "the create-Space flyout"));
+    *out = CurrentCreateSpaceFlyout();
+    ASSERT_EQ((*out)->shell(), static_cast<IxoCreateSpaceShell*>(other_));
+  }
+
   IxoShellWindow* other_ = nullptr;
 };
 
@@ -58,18 +80,8 @@ class CoordinatorWindowProfileTest : public CoordinatorWorkShellTest {
 // entry, chosen with real keys, asks for a name, typed for real. The profile
 // the engine then reports is chosen in that flyout.
 TEST_F(CoordinatorWindowProfileTest, AProfileMadeInTheSecondWindowsFormIsChosenThere) {
-  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }, "the balanced layout"));
-  ASSERT_NO_FATAL_FAILURE(OpenSecondWindow());
-  other_->hosts()->SetSidebarHidden(true);
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return other_->sidebar_hidden(); }, "a hidden sidebar"));
-  ASSERT_NE(other_->menus(), nullptr);
-  ASSERT_TRUE(other_->menus()->app_menu().ExecuteCommand(1052, false));
-  ASSERT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceFlyout() != nullptr; },
-                                     "the create-Space flyout"));
-  IxoCreateSpaceFlyout* flyout = CurrentCreateSpaceFlyout();
-  ASSERT_EQ(flyout->shell(), static_cast<IxoCreateSpaceShell*>(other_));
+  IxoCreateSpaceFlyout* flyout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSecondWindowsFlyout(&flyout));
   ASSERT_TRUE(ixo_test::WaitForForeground(flyout->Hwnd()));
   IxoCreateSpacePanel* form = flyout->panel();
   ASSERT_NE(form, nullptr);
@@ -164,6 +176,73 @@ TEST_F(CoordinatorWindowProfileTest, ASpaceInANewProfileFromTheSecondWindowsMenu
       << "second window shows " << other_->CurrentSpaceId() << " (was " << other_before << ")";
   EXPECT_EQ(shell_->CurrentSpaceId(), space_) << "the first window changed its Space";
   EXPECT_FALSE(coordinator_->services().profiles().HasPendingCreations());
+}
+
+// The second window's flyout: a real press on its colour row opens the Space
+// theme panel over it, owned by it, and the flyout stays while the panel is
+// used; a click in the panel's colour field gives the form its theme without
+// recolouring either window; a second press closes the panel, and the Space
+// the create button makes carries that theme and shows in the second window.
+TEST_F(CoordinatorWindowProfileTest, TheSecondWindowsFlyoutTakesItsColourFromTheThemePanel) {
+  IxoCreateSpaceFlyout* flyout = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTheSecondWindowsFlyout(&flyout));
+  IxoCreateSpacePanel* form = flyout->panel();
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == form->name_field(); },
+                                     "the flyout's name field to take the keys"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 40 Tinted"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        wchar_t text[16] = {};
+        GetWindowTextW(form->name_field(), text, 16);
+        return std::wstring(text) == L"Tinted";
+      },
+      "the typed name in the field"));
+  const IxoPalette first_before = shell_->CurrentPalette();
+  const IxoPalette second_before = other_->CurrentPalette();
+  IxoSpaceThemePanel* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &editor));
+  IxoCreateSpacePanel::Geometry g;
+  form->ComputeGeometry(&g);
+  const POINT row{(g.colorRow.left + g.colorRow.right) / 2,
+                  (g.colorRow.top + g.colorRow.bottom) / 2};
+  EXPECT_EQ(GetWindow(editor->Hwnd(), GW_OWNER), flyout->Hwnd()) << "owned by the flyout";
+  EXPECT_TRUE(editor->new_space_mode());
+
+  ASSERT_TRUE(ExpandAndClickTheColourField(editor));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return form->has_custom_theme(); },
+                                     "the panel's change to reach the form"));
+  EXPECT_EQ(CurrentCreateSpaceFlyout(), flyout) << "the panel's use closed the flyout";
+  NewSpaceRequest asked;
+  ASSERT_TRUE(form->BuildRequest(&asked));
+  ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
+  RECT area{};
+  GetWindowRect(flyout->Hwnd(), &area);
+  RECT editor_area{};
+  GetWindowRect(editor->Hwnd(), &editor_area);
+  UnionRect(&area, &area, &editor_area);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      area, ixo_test::ExeDir() + L"\\create_space_flyout_theme_panel.png"));
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(other_->CurrentPalette().background, second_before.background)
+      << "the flyout previews nothing in its window";
+  EXPECT_EQ(shell_->CurrentPalette().background, first_before.background);
+
+  const HWND editor_window = editor->Hwnd();
+  ASSERT_TRUE(ClickAt(form->Hwnd(), row));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsWindow(editor_window) && !form->theme_editor_open(); },
+      "a second press on the colour row to close the theme panel"));
+  EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(ShownThemePanel(), nullptr) << "the press that closed it opened it again";
+  ASSERT_EQ(CurrentCreateSpaceFlyout(), flyout) << "the flyout went with the panel";
+
+  std::string made;
+  ASSERT_NO_FATAL_FAILURE(PressCreateAndCheckTheMadeSpace(form, manager_, "Tinted", asked, &made));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return other_->CurrentSpaceId() == made; },
+                                     "the second window to show the new Space"));
+  EXPECT_EQ(shell_->CurrentSpaceId(), space_) << "the first window changed its Space";
+  EXPECT_TRUE(ixo_test::WaitForState([] { return CurrentCreateSpaceFlyout() == nullptr; },
+                                     "the flyout to close"));
 }
 
 }  // namespace

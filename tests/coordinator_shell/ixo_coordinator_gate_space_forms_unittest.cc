@@ -1,7 +1,8 @@
 // A shell window the coordinator made goes behind the sign-in gate while one
 // of its Space forms is up: the create-Space flyout of the application menu's
-// New Space, the theme panel of its Edit Theme and the icon pickers, each in
-// its own message loop, and the card of a Space's pip under the pointer.
+// New Space, the theme panel of its Edit Theme or of the inline form's colour
+// row, and the icon pickers, each in its own message loop, and the card of a
+// Space's pip under the pointer.
 // Each leaves the screen with the window and closes, choosing nothing.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sign_out_inside_menu.h"
+#include "ixo_space_theme_panel_clicks.h"
 
 namespace ixo_client {
 namespace {
@@ -43,6 +45,15 @@ class CoordinatorGateSpaceFormsTest : public CoordinatorWorkShellTest {
     DisarmSignOutInsideMenu();
     CoordinatorWorkShellTest::TearDown();
   }
+
+  // Signs out and sees the window leave the screen, and `popup` with it.
+  void SignOutAndSeeItGo(HWND popup, const std::string& what) {
+    coordinator_->SignOut();
+    ASSERT_EQ(coordinator_->access_mode(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
+    EXPECT_TRUE(PumpUntil([&] { return !Shown(popup); })) << what << " stayed over the gate";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  }
 };
 
 // The flyout the application menu's New Space opens beside a hidden sidebar
@@ -58,13 +69,32 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheCreateSpaceFlyoutAway) {
   HWND flyout = CurrentCreateSpaceFlyout()->Hwnd();
   ASSERT_TRUE(ixo_test::WaitForForeground(flyout));
 
-  coordinator_->SignOut();
-  ASSERT_EQ(coordinator_->access_mode(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd_); })) << "the window stayed out";
-  EXPECT_TRUE(PumpUntil([&] { return !Shown(flyout); })) << "the flyout stayed over the gate";
-  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_NO_FATAL_FAILURE(SignOutAndSeeItGo(flyout, "the flyout"));
   EXPECT_EQ(CurrentCreateSpaceFlyout(), nullptr) << "the flyout lives on behind the gate";
   EXPECT_NE(GetForegroundWindow(), flyout);
+}
+
+// The inline form of New Space with its colour row pressed for real: the Space
+// theme panel it opened goes with the window at a sign-out and holds no keys.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormsThemePanelAway) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  ASSERT_NE(shell_->menus(), nullptr);
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the form opened inline";
+  HWND form_window = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
+  auto* form = dynamic_cast<IxoCreateSpacePanel*>(
+      reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(form_window, GWLP_USERDATA)));
+  ASSERT_NE(form, nullptr);
+  IxoSpaceThemePanel* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(PressTheColourRow(form, &editor));
+  const HWND panel = editor->Hwnd();
+  ASSERT_TRUE(ixo_test::WaitForForeground(panel));
+
+  ASSERT_NO_FATAL_FAILURE(SignOutAndSeeItGo(panel, "the theme panel"));
+  EXPECT_EQ(ShownThemePanel(), nullptr);
+  EXPECT_NE(GetForegroundWindow(), panel);
 }
 
 // Signed out from inside the loop of the flyout's profile menu, opened with a
