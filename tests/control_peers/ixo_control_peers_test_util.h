@@ -54,7 +54,8 @@ class PeerRun {
 };
 
 // One agent on one channel through the relay on `port`: `calls_json` is a
-// JSON array of {"type","payload"} (or {"sleep":ms}) made in order. The object
+// JSON array of {"type","payload"} (or {"sleep":ms}, or {"awaitFile":unix path}
+// to hold the channel until the test makes that file) made in order. The object
 // printed holds "capability", "replies" (in the calls' order) and "events".
 std::optional<base::DictValue> RunAgentCalls(int port, const std::string& token,
                                              const std::string& calls_json,

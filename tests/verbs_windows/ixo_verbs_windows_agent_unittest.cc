@@ -8,6 +8,8 @@
 
 #include "common/ixo_state_waits.h"
 #include "control_peers/ixo_control_peers_test_util.h"
+#include "coordinator/ixo_coordinator_app_menu_click.h"
+#include "ixo_coordinator_events.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
@@ -260,6 +262,89 @@ TEST_F(VerbsWindowsAgentTest, AnAgentReachesTheUsersWindowOnlyAsItsClassesAllow)
   EXPECT_FALSE(co().shell_table().HasPendingRequests()) << "a window was asked for";
   EXPECT_EQ(co().shell_table().Live().size(), shells) << "a window was opened or closed";
   Screenshot(L"verbs-agent-menu-clicks.png");
+}
+
+// A real agent, still on its channel after driving its task's window, while
+// the user picks Exit in the application menu: the agent's window closes with
+// the user's, the last one moves the client to its final flush, and the
+// agent's next call about the task is answered that the task is gone.
+TEST_F(VerbsWindowsAgentTest, ExitWhileAnAgentDrivesItsWindowClosesItWithTheUsers) {
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  ASSERT_TRUE(server.ok());
+  const std::string page = server.HttpUrl("/agent.html");
+  OpenShell(server.HttpUrl("/user.html"));
+  co().preferences().SetCdpAgentAccessEnabled(true);
+  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&co().services().agent_spaces());
+  ASSERT_NE(manager, nullptr);
+
+  ixo_test::TempDir dir;
+  const std::wstring go = dir.path() + L"\\go";
+  const std::string task = R"("taskId":"exit-task","windowId":1)";
+  ixo_test::WriteFileBytes(
+      dir.path() + L"\\calls.json",
+      R"([{"type":"agentSpace.create","payload":{"taskId":"exit-task","agentName":"Claude-Code/1.0"}},)"
+      R"({"type":"agentSpace.navigate","payload":{)" + task + R"(,"url":")" + page + R"("}},)"
+      R"({"awaitFile":")" + ixo_test::UnixPath(go) + R"("},)"
+      R"({"type":"agentSpace.tabs.list","payload":{)" + task + R"(}}])");
+  ixo_test::ControlRelay relay(Server().pipe_name());
+  ixo_test::PeerRun agent("calls --port " + std::to_string(relay.port()) + " --token " +
+                          Server().token_for_testing() + " --calls " +
+                          ixo_test::UnixPath(dir.path() + L"\\calls.json"));
+  // A failed check lets the agent go on at once rather than hold its channel.
+  struct LetGo {
+    std::wstring path;
+    ~LetGo() {
+      if (!ixo_test::FileExists(path)) ixo_test::WriteFileBytes(path, "");
+    }
+  } let_go{go};
+
+  // The agent's window shows the page it went to; the agent holds its channel.
+  ixo_framework::WindowId task_window = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const AgentSpaceRecord* record = manager->FindTask("exit-task");
+        const auto* w = record ? engine().FindWindow(record->windowId) : nullptr;
+        if (!w || w->tabs.empty() || w->tabs[w->active].url != page) return false;
+        task_window = record->windowId;
+        return co().shell_table().IdForKey(task_window).has_value();
+      },
+      30000))
+      << "the agent's task window with its page";
+  const int64_t agent_shell = *co().shell_table().IdForKey(task_window);
+  ASSERT_TRUE(co().shell_table().IsAgent(agent_shell));
+  ASSERT_EQ(co().lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
+
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(shell_, static_cast<int>(IxoCommand::kExit)));
+  shell_ = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return engine().window_ids().empty(); }, 15000))
+      << "Exit closed every window, the agent's too";
+  EXPECT_TRUE(PumpUntil(
+      [&] { return co().lifecycle() == static_cast<int32_t>(Lifecycle::kFlushed); }))
+      << "the last window ended the run; lifecycle " << co().lifecycle();
+  EXPECT_EQ(co().shell_table().Find(agent_shell), nullptr) << "the agent's shell window stays";
+  EXPECT_TRUE(co().shell_table().Live().empty());
+  EXPECT_EQ(manager->FindTask("exit-task"), nullptr) << "the closed window's task is still kept";
+
+  ixo_test::WriteFileBytes(go, "");
+  const std::optional<base::DictValue> out = agent.Wait();
+  ASSERT_TRUE(out);
+  const std::string trace = JsonText(*out);
+  const base::ListValue* replies = out->FindList("replies");
+  ASSERT_NE(replies, nullptr) << trace;
+  ASSERT_EQ(replies->size(), 4u) << trace;
+  const base::DictValue* created = (*replies)[0].GetIfDict();
+  const base::DictValue* navigated = (*replies)[1].GetIfDict();
+  ASSERT_TRUE(created && navigated) << trace;
+  EXPECT_EQ(Code(*created), "ok") << trace;
+  EXPECT_EQ(Code(*navigated), "ok") << trace;
+  EXPECT_EQ((*replies)[2].GetIfBool(), std::optional<bool>(true)) << trace;
+  const base::DictValue* listed = (*replies)[3].GetIfDict();
+  ASSERT_NE(listed, nullptr) << trace;
+  EXPECT_EQ(listed->FindBool("timeout"), std::nullopt) << "the call after Exit went unanswered\n"
+                                                        << trace;
+  EXPECT_EQ(Code(*listed), "unknown_task") << trace;
 }
 
 }  // namespace

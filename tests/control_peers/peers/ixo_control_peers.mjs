@@ -260,7 +260,8 @@ async function task() {
 }
 
 // An agent making the calls of a JSON file in order on one channel: each
-// entry is {type, payload} (or {sleep: ms}, answered by null). Replies come
+// entry is {type, payload}, {sleep: ms} (answered by null) or {awaitFile: path}
+// (answered by whether the file came within 60 s). Replies come
 // back in the calls' order; a reply not come within 20 s is {timeout: true};
 // events pushed meanwhile are kept apart.
 async function calls() {
@@ -289,6 +290,11 @@ async function calls() {
     if (entry.sleep !== undefined) {
       await sleep(Number(entry.sleep));
       replies.push(null);
+    } else if (entry.awaitFile !== undefined) {
+      // Holds the channel open until the test has driven what it waits for.
+      const until = Date.now() + 60000;
+      while (!fs.existsSync(entry.awaitFile) && Date.now() < until) await sleep(50);
+      replies.push(fs.existsSync(entry.awaitFile));
     } else {
       replies.push(await ask(entry.type, entry.payload || {}));
     }
