@@ -955,6 +955,9 @@ void IxoStandInFramework::RunColdStart(bool send_receipt) {
 }
 
 WindowId IxoStandInFramework::ReopenSessionWindow(const SessionWindowModel& w) {
+  // Start-up pages open only where no session comes back: else the next
+  // window asked for (an incognito Space's) would show them.
+  start_page_pending_ = false;
   // The window's first tab comes back with its entries, as the others do.
   ExpectEntries(w.entries);
   const WindowId made = CreateWindowModel(w.kind, w.profile, false, 0, w.id, w.title, w.url);

@@ -19,6 +19,7 @@
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
 #include "ixo_history_page.h"
+#include "ixo_history_page_internal.h"
 #include "ixo_history_service.h"
 #include "ixo_i18n.h"
 #include "ixo_json_reader.h"
@@ -862,6 +863,19 @@ TEST_F(HistoryPageTest, CtrlHTwiceReusesTheHistoryTabOutsideAWindowOpenedIncogni
     const std::optional<base::DictValue> state = PageState();
     ASSERT_TRUE(state);
     EXPECT_EQ(state->FindBool("unavailable"), std::optional<bool>(c.incognito));
+    // Where no history is kept, neither field nor any toolbar control is offered.
+    IxoHistoryPage* const shown = Page();
+    for (HWND field : {shown->search_field(), shown->website_field()}) {
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(IsWindowVisible(field) != FALSE, !c.incognito) << "a field of the page";
+    }
+    bool toolbar = false;
+    for (const HitRect& hit : shown->HitRects()) {
+      toolbar = toolbar || hit.id <= history_page::kVisitsTabId;
+    }
+    EXPECT_EQ(toolbar, !c.incognito) << "the page's toolbar controls";
+    EXPECT_EQ(IsRectEmpty(&shown->layout().clear) == FALSE, !c.incognito)
+        << "the clear-history button";
     if (c.shot) Screenshot(c.shot);
   }
 }

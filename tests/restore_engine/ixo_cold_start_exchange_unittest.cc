@@ -173,6 +173,34 @@ TEST_F(ColdStartExchangeTest, WithoutSavedGroupsThePlanIsNotArmedAndTheEngineReo
   EXPECT_EQ(run.RestoredFrom(2), (std::set<int32_t>{2, 3}));
 }
 
+// A session that comes back takes the start-up page's place: the next window
+// asked for, an incognito one as an incognito Space asks, opens no start page,
+// while without a session the first window asked for shows it.
+TEST_F(ColdStartExchangeTest, AStartPageOpensOnlyWhereNoSessionCameBack) {
+  for (const bool session : {true, false}) {
+    SCOPED_TRACE(session ? "a session came back" : "no session");
+    ClientRun run(dir_.path());
+    run.fw.SetStartPage("Welcome", "file:///welcome.html");
+    if (session) {
+      run.SessionWindow(2, "Default", false, "https://a.example/");
+      ASSERT_EQ(run.Control("{\"cmd\":\"coldStart\"}"), "");
+      ASSERT_EQ(run.RestoredFrom(1), (std::set<int32_t>{2}));
+    }
+    const size_t before = run.delegate.arrivals.size();
+    ixo_framework::WindowRequestRecord request{};
+    request.kind = ixo_framework::kUser;
+    request.incognito = session ? 1 : 0;
+    request.profile_id = "Default";
+    uint64_t token = 0;
+    ASSERT_NE(run.fw.OpenBrowserWindow(&token, &request), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return run.delegate.arrivals.size() > before; }));
+    const auto* window = run.fw.FindWindow(run.delegate.arrivals.back().window);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->tabs.empty());
+    EXPECT_EQ(window->tabs.front().url == "file:///welcome.html", !session);
+  }
+}
+
 TEST_F(ColdStartExchangeTest, ReceiptReasonFollowsWhatTheEngineRestored) {
   // The only saved window was lost by the engine: nothing comes back.
   WriteRecord({{"s1", {W("s1", 4)}}}, "s1");
