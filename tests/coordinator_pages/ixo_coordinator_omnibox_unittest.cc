@@ -218,6 +218,57 @@ class CoordinatorOmniboxTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == url; }, kPageTimeoutMs));
   }
 
+  // Ctrl+Shift+Backslash from the page: a split whose new pane shows a new tab page,
+  // then a real click in its search box gives that pane's field the keys.
+  void SplitIntoNewTabPane(TabId* first, TabId* pane, IxoNewTabPage** page, HWND* field) {
+    ASSERT_TRUE(ClickIntoPage());
+    *first = Active().id;
+    Xdotool(L"key ctrl+shift+backslash");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
+                          kPageTimeoutMs))
+        << "no split with a new tab";
+    *pane = Tabs()[0].id == *first ? Tabs()[1].id : Tabs()[0].id;
+    PaneChrome* panes = shell_->pane_chrome();
+    ASSERT_NE(panes, nullptr);
+    *page = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (int i = 0; i < kMaxPanePages && !*page; ++i) {
+            IxoNewTabPage* p = panes->pane_page(i);
+            if (p && p->tab_id() == *pane && p->IsVisible()) *page = p;
+          }
+          return *page != nullptr;
+        },
+        kPageTimeoutMs))
+        << "the new pane shows no new tab page";
+    // The pane's tab becomes active, its field takes the keys.
+    Xdotool(L"mousemove " + At(Middle((*page)->SearchBoxScreenRect())) + L" click 1");
+    IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+    *field = (*page)->address_field();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetFocus() == *field && omnibox.PaneFieldWindow() == *field; }, 5000))
+        << "the pane's field did not take the keys";
+  }
+
+  // After Ctrl+Enter in a split pane's field: `url` loads in the pane's own
+  // tab, no tab opens behind, and the other pane's tab stays at `other`.
+  void ExpectLoadedInPane(TabId pane, const std::string& url, TabId first,
+                          const std::string& other) {
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          for (const auto& t : Tabs())
+            if (t.id == pane) return t.url == url && !t.loading;
+          return false;
+        },
+        kPageTimeoutMs))
+        << "Ctrl+Enter did not load " << url << " in the pane's tab";
+    EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
+    for (const auto& t : Tabs())
+      if (t.id == first) {
+        EXPECT_EQ(t.url, other) << "the other pane's page moved";
+      }
+  }
+
   // Ctrl+Alt+N from the page: the window shows a new incognito Space, whose
   // engine window becomes `window_`.
   void ShowNewIncognitoSpace() {
@@ -982,33 +1033,11 @@ TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndL
   const std::string start = Serve("/pane-start", "Pane Start");
   const std::string typed = Serve("/pane-typed", "Pane Typed");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Pane Start"));
-  ASSERT_TRUE(ClickIntoPage());
-  const TabId first = Active().id;
-  Xdotool(L"key ctrl+shift+backslash");
-  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
-                        kPageTimeoutMs))
-      << "no split with a new tab";
-  const TabId pane = Tabs()[0].id == first ? Tabs()[1].id : Tabs()[0].id;
-  PaneChrome* panes = shell_->pane_chrome();
-  ASSERT_NE(panes, nullptr);
+  TabId first = 0, pane = 0;
   IxoNewTabPage* page = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (int i = 0; i < kMaxPanePages && !page; ++i) {
-          IxoNewTabPage* p = panes->pane_page(i);
-          if (p && p->tab_id() == pane && p->IsVisible()) page = p;
-        }
-        return page != nullptr;
-      },
-      kPageTimeoutMs))
-      << "the new pane shows no new tab page";
-  // A real click in its search box: the pane's tab becomes active, its field takes the keys.
-  Xdotool(L"mousemove " + At(Middle(page->SearchBoxScreenRect())) + L" click 1");
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SplitIntoNewTabPane(&first, &pane, &page, &field));
   IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
-  HWND field = page->address_field();
-  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field && omnibox.PaneFieldWindow() == field; },
-                        5000))
-      << "the pane's field did not take the keys";
 
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
   RECT anchor{}, popup{};
@@ -1032,19 +1061,29 @@ TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndL
   Xdotool(L"key Escape");
   ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000));
   Xdotool(L"key ctrl+Return");
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        for (const auto& t : Tabs())
-          if (t.id == pane) return t.url == typed && !t.loading;
-        return false;
-      },
-      kPageTimeoutMs))
-      << "Ctrl+Enter did not load the pane's tab";
-  EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
-  for (const auto& t : Tabs())
-    if (t.id == first) {
-      EXPECT_EQ(t.url, start) << "the other pane's page moved";
-    }
+  ExpectLoadedInPane(pane, typed, first, start);
+}
+
+// Ctrl+Enter on a chosen row in a split pane's field: the row loads in that
+// pane's own tab, as Enter would; no tab opens behind.
+TEST_F(CoordinatorOmniboxTest, CtrlEnterOnARowInASplitPanesFieldLoadsThatPane) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("panerow", "Pane Row", &one, &two));
+  const std::string start = Active().url;
+  TabId first = 0, pane = 0;
+  IxoNewTabPage* page = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SplitIntoNewTabPane(&first, &pane, &page, &field));
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"panerow"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_FALSE(session_->matches()[row].hasTabMatch) << "the row's page is open in a tab";
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  Xdotool(L"key ctrl+Return");
+  ExpectLoadedInPane(pane, two, first, start);
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the rows stayed open";
 }
 
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
