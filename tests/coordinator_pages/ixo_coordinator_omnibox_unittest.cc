@@ -196,6 +196,25 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         5000);
     return open ? bar : nullptr;
   }
+  // After Ctrl+T: the new tab page's field once it has the keys, else null.
+  HWND AwaitNewTabPageField() {
+    PaneChrome* panes = shell_->pane_chrome();
+    HWND field = nullptr;
+    const bool took = panes && PumpUntil(
+                                   [&] {
+                                     field = panes->AddressFieldHwnd();
+                                     return field && GetFocus() == field;
+                                   },
+                                   5000);
+    return took ? field : nullptr;
+  }
+  // Types `text` into `field` as a person does; returns once the field holds it.
+  void TypeInto(HWND field, const std::string& text) {
+    Xdotool(L"type --delay 40 '" + Utf8ToWide(text) + L"'");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(text); }, 10000))
+        << "typed \"" << WideToUtf8(TextOf(field)) << "\"";
+  }
+
   // Types into the focused field and waits for the engine's rows for it.
   void TypeAndWait(const std::wstring& text) {
     Xdotool(L"type --delay 40 '" + text + L"'");
@@ -817,14 +836,8 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000)) << "a new tab";
     PaneChrome* panes = shell_->pane_chrome();
     ASSERT_NE(panes, nullptr);
-    HWND field = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          field = panes->AddressFieldHwnd();
-          return field && GetFocus() == field;
-        },
-        5000))
-        << "the new tab page's field takes the keys";
+    HWND field = AwaitNewTabPageField();
+    ASSERT_NE(field, nullptr) << "the new tab page's field takes the keys";
     // The shell's restack message, once answered, must not come back by itself:
     // a page over a clipped content area used to post it again for ever.
     EXPECT_TRUE(PumpUntil(
@@ -842,9 +855,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     EXPECT_EQ(TextOf(session_->MainField()), L"")
         << "the address field shows no address for the new tab page";
 
-    Xdotool(L"type --delay 40 '" + Utf8ToWide(typed) + L"'");
-    ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(typed); }, 10000))
-        << "typed \"" << WideToUtf8(TextOf(field)) << "\"";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(field, typed));
     Screenshot(c.shot, session_->IsPopupVisible(false) ? session_->popup() : nullptr);
     Xdotool(L"key Return");
     ASSERT_TRUE(WaitForActive(typed, "Ctrl T Typed")) << "the new tab opened the address";
@@ -1368,6 +1379,43 @@ TEST_P(CoordinatorOmniboxPrivateTest, TheSearchPanelFindsAndShowsThePrivateTabs)
   EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
   EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
   EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private browser";
+}
+
+// Ctrl+T from the page of an incognito Space a regular window shows, or of a
+// window opened incognito: the new tab opens in the private browser with its
+// field taking the keys, and an address typed there loads in that tab; the
+// regular Space keeps its one tab and its page.
+TEST_P(CoordinatorOmniboxPrivateTest, CtrlTOpensATabInThePrivateBrowserThatLoadsWhatIsTyped) {
+  const std::string start = Serve("/private-new-start", "Private New Start");
+  const std::string typed = Serve("/private-new-typed", "Private New Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private New Start"));
+  const WindowId regular = window_;
+  if (GetParam().by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  }
+  engine_->NavigateWindow(window_, start.c_str());
+  ASSERT_TRUE(WaitForActive(start, "Private New Start"));
+  const size_t before = Tabs().size();
+  ASSERT_TRUE(ClickIntoPage());
+
+  Xdotool(L"key ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000))
+      << "Ctrl+T opened no tab in the private browser";
+  HWND field = AwaitNewTabPageField();
+  ASSERT_NE(field, nullptr) << "the new tab page's field does not take the keys";
+  ASSERT_NO_FATAL_FAILURE(TypeInto(field, typed));
+  Screenshot(std::wstring(L"omnibox-ctrl-t-") + Utf8ToWide(GetParam().name) + L".png",
+             session_->IsPopupVisible(false) ? session_->popup() : nullptr);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Private New Typed")) << "the new tab did not open the address";
+  EXPECT_EQ(Tabs().size(), before + 1) << "not in the tab Ctrl+T made";
+  EXPECT_EQ(Tabs().at(before - 1).url, start) << "the tab before it lost its page";
+
+  const auto& kept = *engine_->FindWindow(regular);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
 INSTANTIATE_TEST_SUITE_P(
