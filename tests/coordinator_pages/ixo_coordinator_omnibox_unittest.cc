@@ -196,6 +196,25 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         5000);
     return open ? bar : nullptr;
   }
+  // After Ctrl+T: the new tab page's field once it has the keys, else null.
+  HWND AwaitNewTabPageField() {
+    PaneChrome* panes = shell_->pane_chrome();
+    HWND field = nullptr;
+    const bool took = panes && PumpUntil(
+                                   [&] {
+                                     field = panes->AddressFieldHwnd();
+                                     return field && GetFocus() == field;
+                                   },
+                                   5000);
+    return took ? field : nullptr;
+  }
+  // Types `text` into `field` as a person does; returns once the field holds it.
+  void TypeInto(HWND field, const std::string& text) {
+    Xdotool(L"type --delay 40 '" + Utf8ToWide(text) + L"'");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(text); }, 10000))
+        << "typed \"" << WideToUtf8(TextOf(field)) << "\"";
+  }
+
   // Types into the focused field and waits for the engine's rows for it.
   void TypeAndWait(const std::wstring& text) {
     Xdotool(L"type --delay 40 '" + text + L"'");
@@ -216,6 +235,57 @@ class CoordinatorOmniboxTest : public ::testing::Test {
         << "Ctrl+Enter opened no tab in the window's Space";
     EXPECT_EQ(Active().url, front) << "the tab in front changed";
     ASSERT_TRUE(PumpUntil([&] { return Tabs()[1].url == url; }, kPageTimeoutMs));
+  }
+
+  // Ctrl+Shift+Backslash from the page: a split whose new pane shows a new tab page,
+  // then a real click in its search box gives that pane's field the keys.
+  void SplitIntoNewTabPane(TabId* first, TabId* pane, IxoNewTabPage** page, HWND* field) {
+    ASSERT_TRUE(ClickIntoPage());
+    *first = Active().id;
+    Xdotool(L"key ctrl+shift+backslash");
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
+                          kPageTimeoutMs))
+        << "no split with a new tab";
+    *pane = Tabs()[0].id == *first ? Tabs()[1].id : Tabs()[0].id;
+    PaneChrome* panes = shell_->pane_chrome();
+    ASSERT_NE(panes, nullptr);
+    *page = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (int i = 0; i < kMaxPanePages && !*page; ++i) {
+            IxoNewTabPage* p = panes->pane_page(i);
+            if (p && p->tab_id() == *pane && p->IsVisible()) *page = p;
+          }
+          return *page != nullptr;
+        },
+        kPageTimeoutMs))
+        << "the new pane shows no new tab page";
+    // The pane's tab becomes active, its field takes the keys.
+    Xdotool(L"mousemove " + At(Middle((*page)->SearchBoxScreenRect())) + L" click 1");
+    IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
+    *field = (*page)->address_field();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetFocus() == *field && omnibox.PaneFieldWindow() == *field; }, 5000))
+        << "the pane's field did not take the keys";
+  }
+
+  // After Ctrl+Enter in a split pane's field: `url` loads in the pane's own
+  // tab, no tab opens behind, and the other pane's tab stays at `other`.
+  void ExpectLoadedInPane(TabId pane, const std::string& url, TabId first,
+                          const std::string& other) {
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          for (const auto& t : Tabs())
+            if (t.id == pane) return t.url == url && !t.loading;
+          return false;
+        },
+        kPageTimeoutMs))
+        << "Ctrl+Enter did not load " << url << " in the pane's tab";
+    EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
+    for (const auto& t : Tabs())
+      if (t.id == first) {
+        EXPECT_EQ(t.url, other) << "the other pane's page moved";
+      }
   }
 
   // Ctrl+Alt+N from the page: the window shows a new incognito Space, whose
@@ -766,14 +836,8 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000)) << "a new tab";
     PaneChrome* panes = shell_->pane_chrome();
     ASSERT_NE(panes, nullptr);
-    HWND field = nullptr;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          field = panes->AddressFieldHwnd();
-          return field && GetFocus() == field;
-        },
-        5000))
-        << "the new tab page's field takes the keys";
+    HWND field = AwaitNewTabPageField();
+    ASSERT_NE(field, nullptr) << "the new tab page's field takes the keys";
     // The shell's restack message, once answered, must not come back by itself:
     // a page over a clipped content area used to post it again for ever.
     EXPECT_TRUE(PumpUntil(
@@ -791,9 +855,7 @@ TEST_F(CoordinatorOmniboxTest, CtrlTOpensATypedAddressInANewTabInEveryLayout) {
     EXPECT_EQ(TextOf(session_->MainField()), L"")
         << "the address field shows no address for the new tab page";
 
-    Xdotool(L"type --delay 40 '" + Utf8ToWide(typed) + L"'");
-    ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == Utf8ToWide(typed); }, 10000))
-        << "typed \"" << WideToUtf8(TextOf(field)) << "\"";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(field, typed));
     Screenshot(c.shot, session_->IsPopupVisible(false) ? session_->popup() : nullptr);
     Xdotool(L"key Return");
     ASSERT_TRUE(WaitForActive(typed, "Ctrl T Typed")) << "the new tab opened the address";
@@ -982,33 +1044,11 @@ TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndL
   const std::string start = Serve("/pane-start", "Pane Start");
   const std::string typed = Serve("/pane-typed", "Pane Typed");
   ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Pane Start"));
-  ASSERT_TRUE(ClickIntoPage());
-  const TabId first = Active().id;
-  Xdotool(L"key ctrl+shift+backslash");
-  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2 && !Engine().splits.empty(); },
-                        kPageTimeoutMs))
-      << "no split with a new tab";
-  const TabId pane = Tabs()[0].id == first ? Tabs()[1].id : Tabs()[0].id;
-  PaneChrome* panes = shell_->pane_chrome();
-  ASSERT_NE(panes, nullptr);
+  TabId first = 0, pane = 0;
   IxoNewTabPage* page = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (int i = 0; i < kMaxPanePages && !page; ++i) {
-          IxoNewTabPage* p = panes->pane_page(i);
-          if (p && p->tab_id() == pane && p->IsVisible()) page = p;
-        }
-        return page != nullptr;
-      },
-      kPageTimeoutMs))
-      << "the new pane shows no new tab page";
-  // A real click in its search box: the pane's tab becomes active, its field takes the keys.
-  Xdotool(L"mousemove " + At(Middle(page->SearchBoxScreenRect())) + L" click 1");
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SplitIntoNewTabPane(&first, &pane, &page, &field));
   IxoShellOmniboxHost& omnibox = shell_->hosts()->omnibox_host();
-  HWND field = page->address_field();
-  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field && omnibox.PaneFieldWindow() == field; },
-                        5000))
-      << "the pane's field did not take the keys";
 
   ASSERT_NO_FATAL_FAILURE(TypeAndWait(Utf8ToWide(typed)));
   RECT anchor{}, popup{};
@@ -1032,19 +1072,29 @@ TEST_F(CoordinatorOmniboxTest, ASplitPanesNewTabFieldSuggestsEmptiesOnEscapeAndL
   Xdotool(L"key Escape");
   ASSERT_TRUE(PumpUntil([&] { return !session_->IsPopupVisible(false); }, 5000));
   Xdotool(L"key ctrl+Return");
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        for (const auto& t : Tabs())
-          if (t.id == pane) return t.url == typed && !t.loading;
-        return false;
-      },
-      kPageTimeoutMs))
-      << "Ctrl+Enter did not load the pane's tab";
-  EXPECT_EQ(Tabs().size(), 2u) << "Ctrl+Enter opened a tab behind";
-  for (const auto& t : Tabs())
-    if (t.id == first) {
-      EXPECT_EQ(t.url, start) << "the other pane's page moved";
-    }
+  ExpectLoadedInPane(pane, typed, first, start);
+}
+
+// Ctrl+Enter on a chosen row in a split pane's field: the row loads in that
+// pane's own tab, as Enter would; no tab opens behind.
+TEST_F(CoordinatorOmniboxTest, CtrlEnterOnARowInASplitPanesFieldLoadsThatPane) {
+  std::string one, two;
+  ASSERT_NO_FATAL_FAILURE(VisitTwoThenStart("panerow", "Pane Row", &one, &two));
+  const std::string start = Active().url;
+  TabId first = 0, pane = 0;
+  IxoNewTabPage* page = nullptr;
+  HWND field = nullptr;
+  ASSERT_NO_FATAL_FAILURE(SplitIntoNewTabPane(&first, &pane, &page, &field));
+
+  ASSERT_NO_FATAL_FAILURE(TypeAndWait(L"panerow"));
+  const int row = RowWithUrl(two);
+  ASSERT_GE(row, 0) << "the visited page is suggested";
+  ASSERT_FALSE(session_->matches()[row].hasTabMatch) << "the row's page is open in a tab";
+  for (int i = session_->selected_row(); i < row; ++i) Xdotool(L"key Down");
+  ASSERT_EQ(session_->selected_row(), row);
+  Xdotool(L"key ctrl+Return");
+  ExpectLoadedInPane(pane, two, first, start);
+  EXPECT_FALSE(session_->IsPopupVisible(false)) << "the rows stayed open";
 }
 
 TEST_F(CoordinatorOmniboxTest, ClosingATabOntoANewTabPageLaysOutItsBookmarksBar) {
@@ -1329,6 +1379,43 @@ TEST_P(CoordinatorOmniboxPrivateTest, TheSearchPanelFindsAndShowsThePrivateTabs)
   EXPECT_TRUE(PumpUntil([&] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
   EXPECT_TRUE(WaitForActive(two, "Findable Private Two")) << "Enter did not show the chosen tab";
   EXPECT_EQ(shell_->ActiveBrowserId(), privateWindow) << "the window left the private browser";
+}
+
+// Ctrl+T from the page of an incognito Space a regular window shows, or of a
+// window opened incognito: the new tab opens in the private browser with its
+// field taking the keys, and an address typed there loads in that tab; the
+// regular Space keeps its one tab and its page.
+TEST_P(CoordinatorOmniboxPrivateTest, CtrlTOpensATabInThePrivateBrowserThatLoadsWhatIsTyped) {
+  const std::string start = Serve("/private-new-start", "Private New Start");
+  const std::string typed = Serve("/private-new-typed", "Private New Typed");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Private New Start"));
+  const WindowId regular = window_;
+  if (GetParam().by == ShownBy::kIncognitoSpace) {
+    ASSERT_NO_FATAL_FAILURE(ShowNewIncognitoSpace());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
+  }
+  engine_->NavigateWindow(window_, start.c_str());
+  ASSERT_TRUE(WaitForActive(start, "Private New Start"));
+  const size_t before = Tabs().size();
+  ASSERT_TRUE(ClickIntoPage());
+
+  Xdotool(L"key ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == before + 1; }, 5000))
+      << "Ctrl+T opened no tab in the private browser";
+  HWND field = AwaitNewTabPageField();
+  ASSERT_NE(field, nullptr) << "the new tab page's field does not take the keys";
+  ASSERT_NO_FATAL_FAILURE(TypeInto(field, typed));
+  Screenshot(std::wstring(L"omnibox-ctrl-t-") + Utf8ToWide(GetParam().name) + L".png",
+             session_->IsPopupVisible(false) ? session_->popup() : nullptr);
+  Xdotool(L"key Return");
+  ASSERT_TRUE(WaitForActive(typed, "Private New Typed")) << "the new tab did not open the address";
+  EXPECT_EQ(Tabs().size(), before + 1) << "not in the tab Ctrl+T made";
+  EXPECT_EQ(Tabs().at(before - 1).url, start) << "the tab before it lost its page";
+
+  const auto& kept = *engine_->FindWindow(regular);
+  ASSERT_EQ(kept.tabs.size(), 1u) << "the regular Space got a tab";
+  EXPECT_EQ(kept.tabs.front().url, start) << "the regular Space's page moved";
 }
 
 INSTANTIATE_TEST_SUITE_P(
