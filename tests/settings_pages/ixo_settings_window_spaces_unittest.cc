@@ -21,9 +21,11 @@
 #include "common/ixo_sqlite_tool.h"
 #include "ixo_coordinator_app_menu_click.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_icon_picker.h"
 #include "ixo_icon_picker_catalog.h"
+#include "ixo_library_overlay.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_prompt.h"
 #include "ixo_settings_window.h"
@@ -477,6 +479,39 @@ TEST_F(SettingsWindowSpacesTest, TheSidebarAreaMenuOffersNoSpaceSettings) {
   EXPECT_NE(seen.find(std::wstring(I18nString("contextMenu.deleteSpace")) + L"|"), std::wstring::npos)
       << "the menu shown: " << WideToUtf8(seen);
   EXPECT_TRUE(Settings() == nullptr || !IsWindowVisible(Settings()->Hwnd()));
+}
+
+// With the settings window in front, the Library button opens the Library over
+// the person's window and brings it forward; an agent's task window, which the
+// person does not see and which comes first in the window table, never takes it.
+TEST_F(SettingsWindowSpacesTest, TheLibraryButtonOpensOverThePersonsWindowNotAnAgentsTaskWindow) {
+  const int64_t task = OpenAgentTaskWindow(*coordinator_, "library-task", "codex");
+  ASSERT_GT(task, 0) << "the agent's task window did not open";
+  ixo_framework::WindowId other_window = 0;
+  IxoShellWindow* other = OpenDefaultProfileWindow(&other_window);
+  ASSERT_NE(other, nullptr);
+  ASSERT_LT(task, other_window);
+  engine_->RequestClose(window_);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !coordinator_->shell_table().Find(window_); },
+                                     "the first window to close"));
+  auto* task_shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(task));
+  ASSERT_NE(task_shell, nullptr);
+  shell_ = other;
+  hwnd_ = other->window_handle();
+  SetWindowPos(hwnd_, HWND_TOP, 40, 40, 1000, 640, SWP_SHOWWINDOW);
+  OpenSpaces();
+  const Item* library = Find("library");
+  ASSERT_NE(library, nullptr) << "the Spaces page has no Library button";
+  const HWND settings = Settings()->Hwnd();
+  ASSERT_TRUE(Click(*library));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return LibraryOverlayViewHwnd(other) != nullptr; },
+                                     "the Library to open over the person's window"));
+  EXPECT_EQ(LibraryOverlayViewHwnd(task_shell), nullptr);
+  EXPECT_TRUE(ixo_test::WaitForForeground(hwnd_)) << "the window under the Library is not in front";
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(settings) || !IsWindowVisible(settings); },
+                                     "the settings window to close"));
+  CloseLibraryOverlay();
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen() && ClosingLibraryOverlays().empty(); }));
 }
 
 }  // namespace
