@@ -21,6 +21,7 @@
 #include "ixo_extension_shelf.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_i18n.h"
+#include "ixo_icon_picker.h"
 #include "ixo_menu.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_pane_chrome.h"
@@ -35,6 +36,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_surface_coordinator_service.h"
 #include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -445,6 +447,85 @@ TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
   EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->CurrentSpaceId() == incognito; },
                                           10000))
       << "the cycle went to " << shell_->CurrentSpaceId();
+}
+
+// The application menu's Change Icon (real clicks through the Spaces
+// submenu) opens the icon picker for the Space the window shows, its own or
+// an incognito one the chord opened in it; a real click on the Icon tab, a
+// search typed with real keys and a real click on the first match give that
+// Space the icon.
+TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
+  OpenShell("https://first.example/");
+  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    const std::string space = shell_->CurrentSpaceId();
+    ASSERT_EQ(IsIncognitoSpaceId(space), c.incognitoSpace);
+    const IxoSpace* before = manager->FindSpace(space);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before->iconName, "ixo:ixo-icon-mail");
+    // Each step runs in the picker's own loop once the one before it is done;
+    // a picker still open long after its steps is closed and fails.
+    int step = 0;
+    int ticks = 0;
+    bool opened = false;
+    static std::function<void()> tick;
+    tick = [&] {
+      HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr);
+      if (!picker || !IsWindowVisible(picker)) return;
+      opened = true;
+      auto* popover = dynamic_cast<IconPickerPopover*>(
+          reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+      if (++ticks == 300) {
+        ADD_FAILURE() << "the picker is still open at step " << step << ", its search \""
+                      << WideToUtf8(popover ? popover->query() : L"?") << "\""
+                      << (popover && popover->emoji_tab() ? " on the emoji tab" : "");
+        DestroyWindow(picker);
+        return;
+      }
+      if (!popover) return;
+      auto click = [picker](const RECT& r) {
+        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(picker, &at);
+        return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1");
+      };
+      if (step == 0 && GetForegroundWindow() == picker && !IsRevealing(picker)) {
+        // A Space whose icon is an emoji opens the picker on the emoji tab.
+        if (!popover->emoji_tab() || click(popover->layout().iconTab)) step = 1;
+      } else if (step == 1 && !popover->emoji_tab()) {
+        if (ixo_test::RunXdotool(L"type ma")) step = 2;
+      } else if (step == 2 && popover->query() == L"ma") {
+        for (const IconPickerHit& hit : popover->layout().hits) {
+          if (hit.id == 0 && click(hit.rect)) step = 3;
+        }
+      }
+    };
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { if (tick) tick(); });
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
+                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &button);
+    EXPECT_EQ(ClickAndPickMenuPath(button, 1,
+                                   {I18nString("appMenu.spaces"), I18nString("appMenu.changeIcon")}),
+              "");
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [] { return FindWindowW(kSpaceIconPickerClass, nullptr) == nullptr; }, 10000));
+    KillTimer(nullptr, timer);
+    tick = nullptr;
+    EXPECT_TRUE(opened) << "Change Icon opened no picker";
+    EXPECT_EQ(step, 3) << "the picker's steps ran";
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          const IxoSpace* after = manager->FindSpace(space);
+          return after && after->iconName == "ixo:ixo-icon-mail";
+        },
+        10000))
+        << "the Space took the picked icon";
+  }
 }
 
 // A regular window showing an incognito Space keeps the built-in sidebar
