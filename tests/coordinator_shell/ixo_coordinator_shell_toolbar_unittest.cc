@@ -453,16 +453,25 @@ TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
 // submenu) opens the icon picker for the Space the window shows, its own or
 // an incognito one the chord opened in it; a real click on the Icon tab, a
 // search typed with real keys and a real click on the first match give that
-// Space the icon.
+// Space the icon. A window opened incognito with the real chord presents no
+// Space: its item stays enabled and opens no picker.
 TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
   OpenShell("https://first.example/");
   IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
   ASSERT_NE(manager, nullptr);
-  for (const SpaceCase& c : kSpaceCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+  // The application menu's button of the window in front, on the screen.
+  auto button = [&] {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    return at;
+  };
+  // What the timer runs while menus and the picker hold their loops.
+  static std::function<void()> tick;
+  // Through the application menu of the window in front, for the Space it shows.
+  auto changeIcon = [&] {
     const std::string space = shell_->CurrentSpaceId();
-    ASSERT_EQ(IsIncognitoSpaceId(space), c.incognitoSpace);
     const IxoSpace* before = manager->FindSpace(space);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(before->iconName, "ixo:ixo-icon-mail");
@@ -471,7 +480,6 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
     int step = 0;
     int ticks = 0;
     bool opened = false;
-    static std::function<void()> tick;
     tick = [&] {
       HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr);
       if (!picker || !IsWindowVisible(picker)) return;
@@ -505,11 +513,7 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
     };
     const UINT_PTR timer =
         SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { if (tick) tick(); });
-    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
-    POINT button{(layout.appMenu.left + layout.appMenu.right) / 2,
-                 (layout.appMenu.top + layout.appMenu.bottom) / 2};
-    ClientToScreen(hwnd_, &button);
-    EXPECT_EQ(ClickAndPickMenuPath(button, 1,
+    EXPECT_EQ(ClickAndPickMenuPath(button(), 1,
                                    {I18nString("appMenu.spaces"), I18nString("appMenu.changeIcon")}),
               "");
     EXPECT_TRUE(ixo_test::PumpMessagesUntil(
@@ -525,7 +529,41 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
         },
         10000))
         << "the Space took the picked icon";
+  };
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_EQ(IsIncognitoSpaceId(shell_->CurrentSpaceId()), c.incognitoSpace);
+    changeIcon();
   }
+  SCOPED_TRACE("a window opened incognito");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  shell_ = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came to the front";
+  hwnd_ = shell_->window_handle();
+  // It presents no Space: its Change Icon stays enabled and, picked, opens no
+  // picker (one that opened would hold the pick until the timer closed it).
+  ASSERT_EQ(shell_->CurrentSpaceId(), "");
+  UINT state = MF_GRAYED;
+  EXPECT_EQ(MenuEntryStateOnPath(button(), 1, {I18nString("appMenu.spaces")},
+                                 I18nString("appMenu.changeIcon"), &state),
+            "");
+  EXPECT_EQ(state & MF_GRAYED, 0u);
+  bool opened = false;
+  tick = [&] {
+    if (HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr)) {
+      opened = true;
+      DestroyWindow(picker);
+    }
+  };
+  const UINT_PTR timer =
+      SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { if (tick) tick(); });
+  EXPECT_EQ(ClickAndPickMenuPath(button(), 1,
+                                 {I18nString("appMenu.spaces"), I18nString("appMenu.changeIcon")}),
+            "");
+  KillTimer(nullptr, timer);
+  tick = nullptr;
+  EXPECT_FALSE(opened || FindWindowW(kSpaceIconPickerClass, nullptr)) << "a picker for no Space";
 }
 
 // A regular window showing an incognito Space keeps the built-in sidebar
