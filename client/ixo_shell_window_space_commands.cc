@@ -212,7 +212,8 @@ void IxoShellWindowSpaceCommands::PickSpaceIcon(const std::string& spaceId, cons
   if (!operations || !owner || spaceId.empty()) return;
   std::string current;
   bool found = false;
-  for (const SpaceSummary& s : operations->AllSpaces()) {
+  // The strip's list: an incognito Space takes an icon too, unsaved.
+  for (const SpaceSummary& s : menus_.SpaceList()) {
     if (s.id != spaceId) continue;
     current = s.icon;
     found = true;

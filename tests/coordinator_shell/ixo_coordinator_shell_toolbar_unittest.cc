@@ -21,6 +21,7 @@
 #include "ixo_extension_shelf.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_i18n.h"
+#include "ixo_icon_picker.h"
 #include "ixo_menu.h"
 #include "ixo_new_tab_url.h"
 #include "ixo_pane_chrome.h"
@@ -35,6 +36,7 @@
 #include "ixo_spaces_strip.h"
 #include "ixo_surface_coordinator_service.h"
 #include "ixo_text_conversion.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -445,6 +447,123 @@ TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
   EXPECT_TRUE(ixo_test::PumpMessagesUntil([&] { return shell_->CurrentSpaceId() == incognito; },
                                           10000))
       << "the cycle went to " << shell_->CurrentSpaceId();
+}
+
+// The application menu's Change Icon (real clicks through the Spaces
+// submenu) opens the icon picker for the Space the window shows, its own or
+// an incognito one the chord opened in it; a real click on the Icon tab, a
+// search typed with real keys and a real click on the first match give that
+// Space the icon. A window opened incognito with the real chord presents no
+// Space: its item stays enabled and opens no picker.
+TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
+  OpenShell("https://first.example/");
+  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  // The application menu's button of the window in front, on the screen.
+  auto button = [&] {
+    const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+    POINT at{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+    ClientToScreen(hwnd_, &at);
+    return at;
+  };
+  // What the timer runs while menus and the picker hold their loops.
+  static std::function<void()> tick;
+  // Through the application menu of the window in front, for the Space it shows.
+  auto changeIcon = [&] {
+    const std::string space = shell_->CurrentSpaceId();
+    const IxoSpace* before = manager->FindSpace(space);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(before->iconName, "ixo:ixo-icon-mail");
+    // Each step runs in the picker's own loop once the one before it is done;
+    // a picker still open long after its steps is closed and fails.
+    int step = 0;
+    int ticks = 0;
+    bool opened = false;
+    tick = [&] {
+      HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr);
+      if (!picker || !IsWindowVisible(picker)) return;
+      opened = true;
+      auto* popover = dynamic_cast<IconPickerPopover*>(
+          reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(picker, GWLP_USERDATA)));
+      if (++ticks == 300) {
+        ADD_FAILURE() << "the picker is still open at step " << step << ", its search \""
+                      << WideToUtf8(popover ? popover->query() : L"?") << "\""
+                      << (popover && popover->emoji_tab() ? " on the emoji tab" : "");
+        DestroyWindow(picker);
+        return;
+      }
+      if (!popover) return;
+      auto click = [picker](const RECT& r) {
+        POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(picker, &at);
+        return ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                   std::to_wstring(at.y) + L" click 1");
+      };
+      if (step == 0 && GetForegroundWindow() == picker && !IsRevealing(picker)) {
+        // A Space whose icon is an emoji opens the picker on the emoji tab.
+        if (!popover->emoji_tab() || click(popover->layout().iconTab)) step = 1;
+      } else if (step == 1 && !popover->emoji_tab()) {
+        if (ixo_test::RunXdotool(L"type ma")) step = 2;
+      } else if (step == 2 && popover->query() == L"ma") {
+        for (const IconPickerHit& hit : popover->layout().hits) {
+          if (hit.id == 0 && click(hit.rect)) step = 3;
+        }
+      }
+    };
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { if (tick) tick(); });
+    EXPECT_EQ(ClickAndPickMenuPath(button(), 1,
+                                   {I18nString("appMenu.spaces"), I18nString("appMenu.changeIcon")}),
+              "");
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [] { return FindWindowW(kSpaceIconPickerClass, nullptr) == nullptr; }, 10000));
+    KillTimer(nullptr, timer);
+    tick = nullptr;
+    EXPECT_TRUE(opened) << "Change Icon opened no picker";
+    EXPECT_EQ(step, 3) << "the picker's steps ran";
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] {
+          const IxoSpace* after = manager->FindSpace(space);
+          return after && after->iconName == "ixo:ixo-icon-mail";
+        },
+        10000))
+        << "the Space took the picked icon";
+  };
+  for (const SpaceCase& c : kSpaceCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
+    ASSERT_EQ(IsIncognitoSpaceId(shell_->CurrentSpaceId()), c.incognitoSpace);
+    changeIcon();
+  }
+  SCOPED_TRACE("a window opened incognito");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+n"));
+  shell_ = AwaitIncognitoWindowInFront(*coordinator_, shell_);
+  ASSERT_NE(shell_, nullptr) << "no incognito window came to the front";
+  hwnd_ = shell_->window_handle();
+  // It presents no Space: its Change Icon stays enabled and, picked, opens no
+  // picker (one that opened would hold the pick until the timer closed it).
+  ASSERT_EQ(shell_->CurrentSpaceId(), "");
+  UINT state = MF_GRAYED;
+  EXPECT_EQ(MenuEntryStateOnPath(button(), 1, {I18nString("appMenu.spaces")},
+                                 I18nString("appMenu.changeIcon"), &state),
+            "");
+  EXPECT_EQ(state & MF_GRAYED, 0u);
+  bool opened = false;
+  tick = [&] {
+    if (HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr)) {
+      opened = true;
+      DestroyWindow(picker);
+    }
+  };
+  const UINT_PTR timer =
+      SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { if (tick) tick(); });
+  EXPECT_EQ(ClickAndPickMenuPath(button(), 1,
+                                 {I18nString("appMenu.spaces"), I18nString("appMenu.changeIcon")}),
+            "");
+  KillTimer(nullptr, timer);
+  tick = nullptr;
+  EXPECT_FALSE(opened || FindWindowW(kSpaceIconPickerClass, nullptr)) << "a picker for no Space";
 }
 
 // A regular window showing an incognito Space keeps the built-in sidebar
