@@ -3,8 +3,9 @@
 // switcher held open by Ctrl, the popovers of its buttons, its standalone
 // Library, a download's card, the toast of a clear and another toast, an
 // agent's question card and its hand-off question, a folder's preview under
-// the pointer, a press held on a tab row. Each leaves the screen with the
-// window and chooses nothing in the hidden window.
+// the pointer, the address field's suggestions, a press held on a tab row.
+// Each leaves the screen with the window and chooses nothing in the hidden
+// window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +25,7 @@
 #include "ixo_living_download.h"
 #include "ixo_living_downloads.h"
 #include "ixo_notification_cards.h"
+#include "ixo_omnibox_session.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_sidebar_model_host.h"
@@ -52,7 +54,8 @@ enum class GatePopup {
   kToast,
   kAgentCard,
   kAgentHandoff,
-  kFolderPreview
+  kFolderPreview,
+  kAddressSuggestions
 };
 struct GatePopupCase {
   const char* name;
@@ -276,6 +279,22 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       ASSERT_TRUE(ixo_test::WaitForPostedMessages());
       break;
     }
+    case GatePopup::kAddressSuggestions: {
+      // Text typed into the window's own address field, its suggestions
+      // showing under it; a click there would load a page in the hidden window.
+      auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
+      ASSERT_NE(session, nullptr);
+      const HWND edit = session->MainField();
+      ASSERT_TRUE(PumpUntil([&] { return edit && IsWindowVisible(edit); }, 5000)) << "no address field shows";
+      ASSERT_TRUE(session->FocusField());
+      ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 5000)) << "the address field took no focus";
+      ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'gate.test'"));
+      ASSERT_TRUE(PumpUntil([&] { return session->MatchesAreFor(L"gate.test") && session->IsPopupVisible(false); },
+                            10000))
+          << "the field showed no suggestions";
+      popup = session->popup();
+      break;
+    }
     case GatePopup::kAgentHandoff:
       // An agent hands its task to the user, asking over the user's window.
       coordinator_->agents().ShowHandoffPrompt("gate-task", "Please take over");
@@ -363,6 +382,32 @@ TEST_F(CoordinatorGatePressTest, ASignOutDuringAPressOnATabRowLeavesNothingToDra
   EXPECT_EQ(order(), before) << "the release moved the row";
 }
 
+// Alt+F4 on the window, whose close the engine then refuses, with the
+// sign-out coming while it closes: left open behind the gate, the window goes
+// out of sight rather than stay over it, and the next grant brings it back.
+TEST_F(CoordinatorGatePressTest, AWindowClosingAtTheSignOutWhoseCloseIsRefusedWaitsBehindTheGate) {
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window_) + R"(,"mode":"refuse"})", &error))
+      << error;
+  const HWND hwnd = shell_->window_handle();
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return shell_->closing(); }, 5000)) << "Alt+F4 started no close";
+  ASSERT_TRUE(IsWindowVisible(hwnd));
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->closing(); }, 15000)) << "the refusal never came back";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }, 5000))
+      << "the window left open stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window came back over the gate";
+
+  coordinator_->GrantAccess(1);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the grant did not bring the window back";
+}
+
 // Signed out from inside the menu of a card of the standalone Library, where
 // an account event may arrive: the menu ends with nothing chosen, and the
 // Library goes with the window behind the gate.
@@ -416,7 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GatePopupCase{"Toast", GatePopup::kToast, nullptr, nullptr, true},
                       GatePopupCase{"AgentCard", GatePopup::kAgentCard, nullptr, nullptr, true},
                       GatePopupCase{"AgentHandoff", GatePopup::kAgentHandoff, nullptr, nullptr, true},
-                      GatePopupCase{"FolderPreview", GatePopup::kFolderPreview, nullptr, nullptr, true}),
+                      GatePopupCase{"FolderPreview", GatePopup::kFolderPreview, nullptr, nullptr, true},
+                      GatePopupCase{"AddressFieldSuggestions", GatePopup::kAddressSuggestions, nullptr, nullptr,
+                                    true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
