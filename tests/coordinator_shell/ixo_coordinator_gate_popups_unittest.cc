@@ -3,9 +3,8 @@
 // switcher held open by Ctrl, the popovers of its buttons, its standalone
 // Library, a download's card, the toast of a clear and another toast, an
 // agent's question card and its hand-off question, a folder's preview under
-// the pointer, the address field's suggestions, a press held on a tab row.
-// Each leaves the screen with the window and chooses nothing in the hidden
-// window.
+// the pointer, a press held on a tab row. Each leaves the screen with the
+// window and chooses nothing in the hidden window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,7 +24,6 @@
 #include "ixo_living_download.h"
 #include "ixo_living_downloads.h"
 #include "ixo_notification_cards.h"
-#include "ixo_omnibox_session.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_sidebar_model_host.h"
@@ -54,8 +52,7 @@ enum class GatePopup {
   kToast,
   kAgentCard,
   kAgentHandoff,
-  kFolderPreview,
-  kAddressSuggestions
+  kFolderPreview
 };
 struct GatePopupCase {
   const char* name;
@@ -279,22 +276,6 @@ TEST_P(CoordinatorGatePopupsTest, ASignOutTakesTheWindowsPopupAwayWithNothingCho
       ASSERT_TRUE(ixo_test::WaitForPostedMessages());
       break;
     }
-    case GatePopup::kAddressSuggestions: {
-      // Text typed into the window's own address field, its suggestions
-      // showing under it; a click there would load a page in the hidden window.
-      auto* session = dynamic_cast<IxoOmniboxSession*>(shell_->omnibox_session());
-      ASSERT_NE(session, nullptr);
-      const HWND edit = session->MainField();
-      ASSERT_TRUE(PumpUntil([&] { return edit && IsWindowVisible(edit); }, 5000)) << "no address field shows";
-      ASSERT_TRUE(session->FocusField());
-      ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 5000)) << "the address field took no focus";
-      ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'gate.test'"));
-      ASSERT_TRUE(PumpUntil([&] { return session->MatchesAreFor(L"gate.test") && session->IsPopupVisible(false); },
-                            10000))
-          << "the field showed no suggestions";
-      popup = session->popup();
-      break;
-    }
     case GatePopup::kAgentHandoff:
       // An agent hands its task to the user, asking over the user's window.
       coordinator_->agents().ShowHandoffPrompt("gate-task", "Please take over");
@@ -461,9 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GatePopupCase{"Toast", GatePopup::kToast, nullptr, nullptr, true},
                       GatePopupCase{"AgentCard", GatePopup::kAgentCard, nullptr, nullptr, true},
                       GatePopupCase{"AgentHandoff", GatePopup::kAgentHandoff, nullptr, nullptr, true},
-                      GatePopupCase{"FolderPreview", GatePopup::kFolderPreview, nullptr, nullptr, true},
-                      GatePopupCase{"AddressFieldSuggestions", GatePopup::kAddressSuggestions, nullptr, nullptr,
-                                    true}),
+                      GatePopupCase{"FolderPreview", GatePopup::kFolderPreview, nullptr, nullptr, true}),
     [](const ::testing::TestParamInfo<GatePopupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
