@@ -281,9 +281,21 @@ void IxoAccountController::GrantAccess(int mode) {
   // Every window the gate holds, a private one the engine opened behind it
   // too; a window still closing (a private one of the ended session) goes on
   // out of sight.
-  for (IxoHostedShell* shell : context_.shell_table.All()) {
-    if (!shell->closing()) shell->Reveal();
+  std::vector<int64_t> ids;
+  for (const auto& [id, entry] : context_.shell_table.shells()) ids.push_back(id);
+  for (int64_t id : ids) {
+    IxoHostedShell* shell = context_.shell_table.Find(id);
+    if (!shell || shell->closing()) continue;
+    // One the gate closed whose close the engine refused belongs to the ended
+    // private session: shown, the next person would browse on in it. It is
+    // asked again and stays out of sight.
+    if (gate_closed_private_.count(id)) {
+      if (HWND hwnd = shell->window_handle()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      continue;
+    }
+    shell->Reveal();
   }
+  gate_closed_private_.clear();
   ReleaseOnboardingWindow();
   host_.OpenBrowserAfterAccess();
   host_.AccessChanged();
@@ -318,6 +330,7 @@ void IxoAccountController::ReturnToGate() {
     if (!entry.incognito || !hwnd || shell->closing()) continue;
     shell->HideForGate();
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    gate_closed_private_.insert(id);
   }
   host_.CloseSessionWindows();
   OpenOnboarding(0);

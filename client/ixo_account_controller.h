@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ixo_account_consent.h"
@@ -146,6 +147,8 @@ class IxoAccountController {
   // Set by a sign-out of an account; the next grant of access discards that
   // session's tabs first.
   bool signed_out_session_pending_ = false;
+  // The private windows the gate asked to close (shell ids).
+  std::set<int64_t> gate_closed_private_;
   std::unique_ptr<AccountHost> account_host_;
   std::unique_ptr<OnboardingHost> onboarding_host_;
 };

@@ -650,6 +650,9 @@ void IxoShellWindow::CheckCloseVeto() {
     params_.services.operations->TakeBackWindowClose(ids, ActiveBrowserId());
   }
   InvalidateModel();
+  // Left open behind the gate, the ended session's window would stay on
+  // screen over it: it waits hidden, as the others do, for the next grant.
+  if (std::exchange(gate_came_while_closing_, false)) HideForGate();
 }
 
 void IxoShellWindow::PumpSpaceReleases() {

@@ -616,6 +616,9 @@ class IxoShellWindow final : public IxoHostedShell,
   IxoTabRecency tab_recency_;
   bool last_strip_wide_ = true;
   bool hold_hidden_ = false;
+  // The gate came while the window was closing: a refused close leaves it
+  // open, and it goes behind the gate then.
+  bool gate_came_while_closing_ = false;
   bool hidden_once_ = false;
 
   // The address field's site-security cue and the page-icon rule's address

@@ -431,6 +431,7 @@ bool IxoShellWindow::ShowBrowser(WindowId browser, bool activate) {
 
 void IxoShellWindow::HideForGate() {
   // A window already out of sight stays so, and the gate does not bring it back.
+  if (closing_ && window_handle() && !hold_hidden_) gate_came_while_closing_ = true;
   if (!window_handle() || closing_ || hold_hidden_ || !IsWindowVisible(hwnd_)) return;
   hold_hidden_ = true;
   // A press on a sidebar row holds the mouse: its drag would go on over the
@@ -567,6 +568,7 @@ void IxoShellWindow::HideOnce() {
 }
 
 void IxoShellWindow::Reveal() {
+  gate_came_while_closing_ = false;
   if (!hold_hidden_ || !window_handle()) return;
   hold_hidden_ = false;
   ShowWindow(hwnd_, SW_SHOW);

@@ -538,10 +538,20 @@ TEST_F(AccountSignOutTest, AnIncognitoSpaceInARegularWindowGoesWithTheSession) {
 
 // A window opened incognito with its chord goes with the session it was
 // opened in: signed out from its own application menu, it leaves the screen
-// at once though its browser is slow to close, and the next grant of access
-// does not bring it back while that close goes on; then it and its tabs are
-// gone.
-TEST_F(AccountSignOutTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGoneAtTheGrant) {
+// at once though its browser is slow to close, or refuses to, and the next
+// grant of access does not bring it back while that close goes on, nor after
+// the refusal; then it and its tabs are gone.
+struct PrivateCloseCase {
+  const char* name;
+  // The engine's close behaviour for the window's browser.
+  const char* behaviour;
+};
+
+class AccountSignOutPrivateWindowTest : public AccountSignOutTest,
+                                        public testing::WithParamInterface<PrivateCloseCase> {};
+
+TEST_P(AccountSignOutPrivateWindowTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGoneAtTheGrant) {
+  const bool refuses = std::string(GetParam().behaviour).find("refuse") != std::string::npos;
   SignedInPage session(RECT{40, 40, 1040, 680});
   if (HasFatalFailure()) return;
   IxoCoordinator& coordinator = session.built.coordinator();
@@ -568,11 +578,10 @@ TEST_F(AccountSignOutTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGon
   TabId secret = 0;
   session.built.engine().OpenTab(&secret, browser, "https://private-secret.test/");
   ASSERT_NE(secret, 0);
-  // Its pages take their time to unload, as a real browser's may.
+  // Its pages take their time to unload, or will not, as a real browser's may.
   std::string refused;
   ASSERT_TRUE(session.built.engine().RunControlCommand(
-      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(browser) +
-          R"(,"mode":"delay","ms":15000})",
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(browser) + "," + GetParam().behaviour + "}",
       &refused))
       << refused;
   SetForegroundWindow(hwnd);
@@ -584,14 +593,25 @@ TEST_F(AccountSignOutTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGon
   ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
   EXPECT_FALSE(IsWindowVisible(hwnd)) << "the incognito window stayed over the gate";
   EXPECT_FALSE(IsWindowVisible(session.page.hwnd));
+  if (refuses) {
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto* model = session.built.engine().FindWindow(browser);
+      return model && model->close_refused && !incognito->closing();
+    }, 15000)) << "the refusal never came back";
+    EXPECT_FALSE(IsWindowVisible(hwnd)) << "the refused window came back over the gate";
+    // The engine lets it go from now on: only a close asked again takes it.
+    ASSERT_TRUE(session.built.engine().RunControlCommand(
+        R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(browser) + R"(,"mode":"allow"})", &refused))
+        << refused;
+  }
 
   ContinueAsGuestAtTheGate(coordinator);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(session.page.hwnd) != FALSE; }, 3000))
       << "the page window did not come back";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
-  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the grant brought the incognito window back";
+  if (!refuses) ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
+  EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd)) << "the grant brought the incognito window back";
   EXPECT_TRUE(PumpUntil([&] { return session.built.engine().FindWindow(browser) == nullptr; }, 40000))
       << "the incognito window's browser outlived the session";
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }, 5000)) << "the incognito window stayed";
@@ -600,6 +620,13 @@ TEST_F(AccountSignOutTest, AWindowOpenedIncognitoLeavesWithTheSessionAndStaysGon
         << "a private window is left";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Closes, AccountSignOutPrivateWindowTest,
+                         testing::Values(PrivateCloseCase{"SlowToClose", R"("mode":"delay","ms":15000)"},
+                                         PrivateCloseCase{"RefusingToClose", R"("mode":"refuse")"}),
+                         [](const testing::TestParamInfo<PrivateCloseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The settings window moved while its sign-out confirmation is open: the
 // dimming follows it, over exactly its client area, and nothing dimmed stays

@@ -363,6 +363,32 @@ TEST_F(CoordinatorGatePressTest, ASignOutDuringAPressOnATabRowLeavesNothingToDra
   EXPECT_EQ(order(), before) << "the release moved the row";
 }
 
+// Alt+F4 on the window, whose close the engine then refuses, with the
+// sign-out coming while it closes: left open behind the gate, the window goes
+// out of sight rather than stay over it, and the next grant brings it back.
+TEST_F(CoordinatorGatePressTest, AWindowClosingAtTheSignOutWhoseCloseIsRefusedWaitsBehindTheGate) {
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window_) + R"(,"mode":"refuse"})", &error))
+      << error;
+  const HWND hwnd = shell_->window_handle();
+  Keys(L"alt+F4");
+  ASSERT_TRUE(PumpUntil([&] { return shell_->closing(); }, 5000)) << "Alt+F4 started no close";
+  ASSERT_TRUE(IsWindowVisible(hwnd));
+
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->closing(); }, 15000)) << "the refusal never came back";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwnd); }, 5000))
+      << "the window left open stayed over the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the window came back over the gate";
+
+  coordinator_->GrantAccess(1);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the grant did not bring the window back";
+}
+
 // Signed out from inside the menu of a card of the standalone Library, where
 // an account event may arrive: the menu ends with nothing chosen, and the
 // Library goes with the window behind the gate.

@@ -278,11 +278,12 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // signed-out session's bookmarks to disk. The settings window only hides at
 // the gate: the folder chooser, a question and a profile's content blocking
 // chooser it owns would stay over the gate, acting on the ended session's
-// settings. The import window's file chooser runs its own loop over that
+// settings; so would its shortcut recorder, listening, the next chord typed
+// becoming a shortcut of the ended session. The import window's file chooser runs its own loop over that
 // window, which the gate closes: a file chosen there would import into the
 // signed-out session's Space.
 enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
-                     kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kSettingsShortcutRecorder, kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
                      kBookmarkExportDialog, kImportFileChooser };
 
 struct UnownedCase {
@@ -499,6 +500,9 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     coordinator_->settings_controller().SetShortcut("newWindow", 'J', true, true, false);
     ASSERT_TRUE(coordinator_->preferences().HasCustomShortcuts());
     OpenSettingsRow(shell, &opened, "shortcuts", {{"restoreshortcuts", ""}}, &Owned<kQuestion>);
+  } else if (GetParam().how == Unowned::kSettingsShortcutRecorder) {
+    ASSERT_FALSE(coordinator_->preferences().HasCustomShortcuts());
+    OpenSettingsRow(shell, &opened, "shortcuts", {{"shortcut", "newWindow"}}, &Owned<kQuestion>);
   } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
     OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
                     [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
@@ -528,6 +532,12 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   if (GetParam().how == Unowned::kSettingsQuestion) {
     EXPECT_TRUE(coordinator_->preferences().HasCustomShortcuts()) << "the question restored the shortcuts";
   }
+  if (GetParam().how == Unowned::kSettingsShortcutRecorder) {
+    // A chord typed at the gate records nothing.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+y"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_FALSE(coordinator_->preferences().HasCustomShortcuts()) << "the recorder took a chord at the gate";
+  }
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_EQ(tabs(), before) << "the kiosk page moved into the hidden window";
   if (GetParam().how == Unowned::kImportFileChooser) {
@@ -549,6 +559,7 @@ const UnownedCase kUnowned[] = {
     {"SettingsLanguageDropDown", Unowned::kSettingsLanguage},
     {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
     {"SettingsRestoreShortcutsQuestion", Unowned::kSettingsQuestion},
+    {"SettingsShortcutRecorder", Unowned::kSettingsShortcutRecorder},
     {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
