@@ -610,7 +610,9 @@ TEST_P(AccountSignOutPrivateWindowTest, AWindowOpenedIncognitoLeavesWithTheSessi
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(session.page.hwnd) != FALSE; }, 3000))
       << "the page window did not come back";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  if (!refuses) ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
+  if (!refuses) {
+    ASSERT_NE(session.built.engine().FindWindow(browser), nullptr) << "the close was not slow";
+  }
   EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd)) << "the grant brought the incognito window back";
   EXPECT_TRUE(PumpUntil([&] { return session.built.engine().FindWindow(browser) == nullptr; }, 40000))
       << "the incognito window's browser outlived the session";
