@@ -42,6 +42,15 @@ class SecondWindowTest : public CoordinatorWorkShellTest {
         [&] { return other_->CurrentSpaceId() == trip_ && other_->ActiveBrowserId() > 0; }, 10000))
         << "the second window shows the Space";
   }
+  // A rule sends trip.test to Trip; the page navigated in the first window
+  // is routed there by the engine.
+  void RouteTripPage(const std::string& url) {
+    coordinator_->services().url_rule_router().AddRule(trip_, "trip.test", "", false);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return engine_->url_rules_json().find("trip.test") != std::string::npos; }, 5000))
+        << engine_->url_rules_json();
+    ASSERT_EQ(engine_->NavigateForTesting(window_, url), trip_);
+  }
   std::string trip_;
   ixo_framework::WindowId second_ = 0;
   IxoShellWindow* other_ = nullptr;
@@ -106,13 +115,8 @@ TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSo
   const ixo_framework::WindowId otherTrip = other->ActiveBrowserId();
   ASSERT_FALSE(shell_->HostsSpace(tripId));
 
-  coordinator_->services().url_rule_router().AddRule(tripId, "trip.test", "", false);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return engine_->url_rules_json().find("trip.test") != std::string::npos; }, 5000))
-      << engine_->url_rules_json();
-
   const std::string url = "https://trip.test/page";
-  ASSERT_EQ(engine_->NavigateForTesting(window_, url), tripId);
+  ASSERT_NO_FATAL_FAILURE(RouteTripPage(url));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] {
         return shell_->CurrentSpaceId() == tripId && shell_->ActiveBrowserId() > 0 &&
@@ -177,12 +181,8 @@ TEST_F(TwoWindowIncognitoTest, ClosingTheRegularWindowOnAnIncognitoSpaceEndsTheS
 // Trip again in a new browser of that profile with the same page; the second
 // lets it go and stays on a Space of its own.
 TEST_F(SecondWindowRoutingTest, ARebindReopensTheSpaceInTheFirstWindowWithItsPages) {
-  coordinator_->services().url_rule_router().AddRule(trip_, "trip.test", "", false);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return engine_->url_rules_json().find("trip.test") != std::string::npos; }, 5000))
-      << engine_->url_rules_json();
   const std::string url = "https://trip.test/page";
-  ASSERT_EQ(engine_->NavigateForTesting(window_, url), trip_);
+  ASSERT_NO_FATAL_FAILURE(RouteTripPage(url));
   ixo_framework::WindowId before = 0;
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] {
