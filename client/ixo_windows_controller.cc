@@ -69,7 +69,9 @@ bool IxoWindowsController::ShowSpaceInWindow(int64_t shell_window_id, const std:
       shells.IsIncognito(shell_id) || shells.IsAgent(shell_id) || shell->closing()) {
     return false;
   }
-  if (shell->HostsSpace(space_id)) {
+  // Given pages call for a browser of their own: the one the window holds
+  // may be closing (a Space re-bound to another profile).
+  if (!request && shell->HostsSpace(space_id)) {
     // A browser whose window is already gone cannot be shown.
     if (!shell->PresentSpace(space_id)) return false;
     // Presenting runs window code: look the shell window up again.

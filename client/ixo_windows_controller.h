@@ -129,7 +129,8 @@ class IxoWindowsController final : public SidebarDragWindows,
   // Presents the Space in the shell window (0: the first live one), or asks
   // for its browser there (joining a pending request); false when the window
   // or Space is missing, the window is incognito or closing, or nothing is on
-  // its way. The flags may be null.
+  // its way. The flags may be null. With a `request`, a new browser opens
+  // with its pages even where the window holds one.
   bool ShowSpaceInWindow(int64_t shell_window_id, const std::string& space_id,
                          bool* joined_request, bool* requested, const WindowRequest* request);
 

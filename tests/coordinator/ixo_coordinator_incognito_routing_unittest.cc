@@ -5,7 +5,9 @@
 // that Space in the window it happened in; the second window keeps its page.
 // An incognito Space two windows show goes from both when it is closed, each
 // window going back to the Space it showed before. A regular window on an
-// incognito Space closed with its chord takes that Space with it.
+// incognito Space closed with its chord takes that Space with it. A Space
+// both windows show, bound to another profile, opens again in the first with
+// its pages under that profile and leaves the second.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -39,6 +41,15 @@ class SecondWindowTest : public CoordinatorWorkShellTest {
     ASSERT_TRUE(ixo_test::PumpMessagesUntil(
         [&] { return other_->CurrentSpaceId() == trip_ && other_->ActiveBrowserId() > 0; }, 10000))
         << "the second window shows the Space";
+  }
+  // A rule sends trip.test to Trip; the page navigated in the first window
+  // is routed there by the engine.
+  void RouteTripPage(const std::string& url) {
+    coordinator_->services().url_rule_router().AddRule(trip_, "trip.test", "", false);
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return engine_->url_rules_json().find("trip.test") != std::string::npos; }, 5000))
+        << engine_->url_rules_json();
+    ASSERT_EQ(engine_->NavigateForTesting(window_, url), trip_);
   }
   std::string trip_;
   ixo_framework::WindowId second_ = 0;
@@ -104,13 +115,8 @@ TEST_F(SecondWindowRoutingTest, ARouteToASpaceOnlyAnotherWindowShowsOpensInTheSo
   const ixo_framework::WindowId otherTrip = other->ActiveBrowserId();
   ASSERT_FALSE(shell_->HostsSpace(tripId));
 
-  coordinator_->services().url_rule_router().AddRule(tripId, "trip.test", "", false);
-  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
-      [&] { return engine_->url_rules_json().find("trip.test") != std::string::npos; }, 5000))
-      << engine_->url_rules_json();
-
   const std::string url = "https://trip.test/page";
-  ASSERT_EQ(engine_->NavigateForTesting(window_, url), tripId);
+  ASSERT_NO_FATAL_FAILURE(RouteTripPage(url));
   ASSERT_TRUE(ixo_test::PumpMessagesUntil(
       [&] {
         return shell_->CurrentSpaceId() == tripId && shell_->ActiveBrowserId() > 0 &&
@@ -168,6 +174,50 @@ TEST_F(TwoWindowIncognitoTest, ClosingTheRegularWindowOnAnIncognitoSpaceEndsTheS
       10000))
       << "the window or its incognito Space stayed";
   EXPECT_EQ(other_->CurrentSpaceId(), trip_) << "the other window left its Space";
+}
+
+// Both windows show Trip, the first with a page the engine routed there; the
+// Space commands re-bind it to a third profile. The first window opens
+// Trip again in a new browser of that profile with the same page; the second
+// lets it go and stays on a Space of its own.
+TEST_F(SecondWindowRoutingTest, ARebindReopensTheSpaceInTheFirstWindowWithItsPages) {
+  const std::string url = "https://trip.test/page";
+  ASSERT_NO_FATAL_FAILURE(RouteTripPage(url));
+  ixo_framework::WindowId before = 0;
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        before = shell_->ActiveBrowserId();
+        const ixo_framework::WindowSnapshot* cached = coordinator_->window_cache().Find(before);
+        if (shell_->CurrentSpaceId() != trip_ || before < 1 || !cached) return false;
+        for (const auto& tab : cached->tabs) {
+          if (tab.url == url) return true;
+        }
+        return false;
+      },
+      10000))
+      << "the routed page to open in a browser of Trip in the first window";
+  ASSERT_TRUE(other_->HostsSpace(trip_));
+
+  // A third profile of the engine's, numbered as its folders are.
+  engine_->CreateProfile("Home");
+  const std::string home = "Profile 1";
+  ASSERT_TRUE(coordinator_->space_operations_host().RebindSpaceToProfile(trip_, home));
+  const IxoSpace* trip = manager_->FindSpace(trip_);
+  ASSERT_NE(trip, nullptr);
+  EXPECT_EQ(trip->profileId, home);
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        const ixo_framework::WindowId now = shell_->ActiveBrowserId();
+        const auto* model = engine_->FindWindow(now);
+        return shell_->CurrentSpaceId() == trip_ && now > 0 && now != before && model &&
+               model->profile == home && HasTabAt(*engine_, now, url);
+      },
+      10000))
+      << "the first window to open Trip again under the new profile with its page";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(other_->HostsSpace(trip_)) << "the second window kept Trip";
+  EXPECT_NE(other_->CurrentSpaceId(), trip_);
+  EXPECT_FALSE(other_->CurrentSpaceId().empty());
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 // the pip switches the window to its Space and takes the card away, and it
 // stays away while the pointer stays on the pip; leaving the pip and coming
 // back opens it again. A right click on the pip of another Space switches
-// there before its menu opens.
+// there before its menu opens. An incognito Space a regular window shows
+// comes after the stored Spaces, and its card names it incognito.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/ixo_popup_watch.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_i18n.h"
+#include "ixo_space_kinds.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_spaces_strip.h"
@@ -129,6 +133,43 @@ TEST_F(CoordinatorSpaceHoverCardTest, ARightClickOnAnotherSpacesPipSwitchesThere
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front().id, "area.renameSpace");
   for (const IxoMenuItem& item : items) EXPECT_NE(item.id, "area.newTab");
+}
+
+// Ctrl+Alt+N in a regular window shows an incognito Space there; its pip
+// follows every stored Space's, and resting the real pointer on it opens a
+// card with the incognito name in place of a profile and the digit of its
+// place in the strip.
+TEST_F(CoordinatorSpaceHoverCardTest, AnIncognitoSpacesPipFollowsTheStoredOnesAndItsCardSaysIncognito) {
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0; },
+      "the chord to show an incognito Space in the window"));
+  const std::string incognito = shell_->CurrentSpaceId();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const size_t stored = manager_->spaces.size();
+  ASSERT_GE(stored, 2u);
+  RECT pip{};
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const std::vector<SpacePip>& pips = strip->pips();
+        if (pips.size() != stored + 1 || pips.back().id != incognito) return false;
+        pip = pips.back().rect;
+        return pip.left < pip.right;
+      },
+      "the strip to show the incognito Space's pip after the stored ones"));
+  for (size_t i = 0; i < stored; ++i) EXPECT_EQ(strip->pips()[i].id, manager_->spaces[i].id);
+
+  POINT on{(pip.left + pip.right) / 2, (pip.top + pip.bottom) / 2};
+  ClientToScreen(hwnd_, &on);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(on), GA_ROOT), hwnd_);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(on)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return CardShownFor(strip, incognito); },
+                                     "the resting pointer to open the incognito pip's card"))
+      << strip->HoverCardJson();
+  EXPECT_EQ(strip->card_content().profile,
+            std::wstring(I18nString("spaces.builtIn.incognito.singleSpaceName")));
+  EXPECT_EQ(strip->card_content().keycap, L"Ctrl+" + std::to_wstring(stored + 1));
 }
 
 }  // namespace
