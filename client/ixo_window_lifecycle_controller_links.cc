@@ -250,7 +250,8 @@ void IxoWindowLifecycleController::OpenLinkInKiosk(const std::string& url,
     }
   }
   if (over == 0) {
-    IxoHostedShell* front = windows_.ForegroundShellWindow();
+    // Never over an agent's lent browser: the kiosk would take its profile.
+    IxoHostedShell* front = FrontWindowForLink();
     over = front ? front->ActiveBrowserId() : 0;
   }
 

@@ -589,8 +589,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpens
 // link another application hands over while that window is in front is the
 // person's: it opens in the window's own Space, which the window shows again,
 // never in the agent's browser, and the agent keeps its browser. So with no
-// decision of the engine's, and when the engine asks where it goes and the
-// person keeps it where they are.
+// decision of the engine's, when the engine asks where it goes and the person
+// keeps it where they are, and in a kiosk, which opens over the window's own
+// browser in its profile, not over the agent's.
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensInItsOwnSpace) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -611,11 +612,15 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
     const char* name;
     const char* decision;  // the engine's answer, as the control command's text
     bool asked;
+    bool kiosk;  // the link opens in a kiosk over the window, not in it
     const char* link;
-  } cases[] = {{"no decision of the engine's", R"({\"kind\":\"none\"})", false,
+  } cases[] = {{"no decision of the engine's", R"({\"kind\":\"none\"})", false, false,
                 "https://link-while-watching.example/none"},
-               {"kept where it is when asked", R"({\"kind\":\"ask\"})", true,
-                "https://link-while-watching.example/ask"}};
+               {"kept where it is when asked", R"({\"kind\":\"ask\"})", true, false,
+                "https://link-while-watching.example/ask"},
+               // Last: the kiosk stays in front of the window.
+               {"in a kiosk", R"({\"kind\":\"kiosk\"})", false, true,
+                "https://link-while-watching.example/kiosk"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
@@ -635,6 +640,13 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       return model && std::any_of(model->tabs.begin(), model->tabs.end(),
                                   [&](const auto& tab) { return tab.url == link; });
     };
+    const auto kiosk_with_link = [&]() -> WindowId {
+      for (WindowId id : built.engine().window_ids()) {
+        const auto* model = built.engine().FindWindow(id);
+        if (model && model->kind == ixo_framework::kKiosk && shows_link(id)) return id;
+      }
+      return 0;
+    };
     {
       // The question where the link goes runs a loop of its own.
       std::optional<WhenWindowShows> prompt;
@@ -644,13 +656,24 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       }
       ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
       ASSERT_TRUE(ixo_test::WaitForState(
-          [&] { return shows_link(regular) || shows_link(task_window); }, "the link to open"));
+          [&] { return shows_link(regular) || shows_link(task_window) || kiosk_with_link(); },
+          "the link to open"));
       if (prompt) {
         EXPECT_TRUE(prompt->shown()) << "the engine's question was never asked";
       }
     }
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-    EXPECT_TRUE(shows_link(regular)) << "the link is not in the window's own browser";
+    if (c.kiosk) {
+      const WindowId kiosk = kiosk_with_link();
+      ASSERT_GT(kiosk, 0) << "the link opened in no kiosk";
+      const auto* model = built.engine().FindWindow(kiosk);
+      EXPECT_EQ(model->opened_over, regular) << "the kiosk opened over the agent's browser";
+      EXPECT_EQ(model->profile, built.engine().FindWindow(regular)->profile)
+          << "the kiosk opened in the agent's profile";
+      EXPECT_FALSE(shows_link(regular));
+    } else {
+      EXPECT_TRUE(shows_link(regular)) << "the link is not in the window's own browser";
+    }
     EXPECT_FALSE(shows_link(task_window)) << "the link opened in the agent's browser";
     EXPECT_EQ(shell->CurrentSpaceId(), own_space) << "the window still shows the agent's Space";
     EXPECT_TRUE(shell->HandedOverTask().empty());
@@ -661,7 +684,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
           return holder && holder->IsAgentShell();
         },
         "the agent's browser to go back to the agent's window"));
-    EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+    if (!c.kiosk) {
+      EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+    }
   }
 }
 
