@@ -1180,43 +1180,64 @@ TEST_F(IxoCoordinatorSpacePresentTest, TheShownSpacesChipDraggedAlongTheStripMov
 }
 
 // A regular window showing an incognito Space drags as an incognito window
-// does: a regular Space's chip is no place for its tab.
+// does: a regular Space's chip is no place for its tab. An incognito Space's
+// chip takes a tab of a regular window, whichever Space it comes from.
 TEST_F(IxoCoordinatorSpacePresentTest, ATabOfAnIncognitoSpaceFindsNoTargetOnARegularSpacesChip) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
   ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
   IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
   ASSERT_NE(view, nullptr);
+  // The incognito Space the window opened first, once it is open.
+  std::string incognito;
+  WindowId incognitoBrowser = 0;
+  enum class Shown { kAsBefore, kNewIncognito, kSecond };
   struct Case {
     const char* name;
-    bool incognitoShown;
+    Shown shown;
     // The chip the tab is dragged onto, and whether it takes the tab.
     const std::string* chipSpace;
+    const WindowId* chipBrowser;
     bool target;
   };
   const Case cases[] = {
       // The same path from a regular Space: the chip is a target.
-      {"from a regular Space", false, &first_, true},
-      {"from an incognito Space", true, &second_, false},
+      {"from a regular Space", Shown::kAsBefore, &first_, &first_browser_, true},
+      {"from an incognito Space", Shown::kNewIncognito, &second_, &second_browser_, false},
+      {"from one incognito Space onto another's", Shown::kNewIncognito, &incognito,
+       &incognitoBrowser, true},
+      {"from a regular Space onto an incognito Space's", Shown::kSecond, &incognito,
+       &incognitoBrowser, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.incognitoShown) {
+    if (c.shown == Shown::kNewIncognito) {
+      const std::string before = shell_->CurrentSpaceId();
       coordinator().windows().OpenIncognitoSpace(shell_id_);
       ASSERT_TRUE(PumpUntil([&] {
-        return shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
+        return shell_->CurrentSpaceId() != before &&
+               shell_->CurrentSpaceId().rfind("space.incognito.", 0) == 0 && Settled();
       }));
+      if (incognito.empty()) {
+        incognito = shell_->CurrentSpaceId();
+        incognitoBrowser = shell_->ActiveBrowserId();
+      }
+    } else if (c.shown == Shown::kSecond) {
+      ASSERT_NO_FATAL_FAILURE(ClickPip(second_));
+      ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }));
     }
     ASSERT_FALSE(coordinator().shell_table().IsIncognito(shell_id_)) << "a regular window";
+    ASSERT_NE(shell_->CurrentSpaceId(), *c.chipSpace);
     const WindowId shown = shell_->ActiveBrowserId();
     ASSERT_GT(shown, 0);
-    const std::string dragged =
-        std::string("https://dragged.example/") + (c.incognitoShown ? "private" : "regular");
+    ASSERT_NE(shown, *c.chipBrowser);
+    const std::string dragged = std::string("https://dragged.example/") +
+                                std::to_string(&c - cases);
     ASSERT_NO_FATAL_FAILURE(OpenTabsToDrag(shown, dragged));
-    const WindowId chipBrowser = *c.chipSpace == first_ ? first_browser_ : second_browser_;
+    const WindowId chipBrowser = *c.chipBrowser;
     const std::vector<std::string> before = Urls(chipBrowser);
     strip_->Rebuild();
     const int pip = PipOf(*c.chipSpace);
-    ASSERT_GE(pip, 0) << "the strip shows the regular Space's chip";
+    ASSERT_GE(pip, 0) << "the strip shows the chip of " << *c.chipSpace;
     const RECT chip = strip_->PipRect(pip);
     const POINT on{(chip.left + chip.right) / 2, (chip.top + chip.bottom) / 2};
     const RECT row = view->TabRows().back().rect;
