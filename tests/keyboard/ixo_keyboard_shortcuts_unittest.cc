@@ -3,7 +3,9 @@
 // the stand-in engine, and that window's application menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <string>
 #include <thread>
@@ -427,6 +429,72 @@ TEST_F(IxoKeyboardShortcutsTest, MenuKeysOpenTheApplicationMenu) {
   KillTimer(nullptr, guard);
   EXPECT_FALSE(ended_one) << "the key opened a menu";
   EXPECT_FALSE(FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr)));
+}
+
+// Of two windows, a lone Alt opens the focused one's application menu; a
+// press of the mouse while Alt is down, on that window's page or on the
+// other window's, makes it no tap, so letting Alt go opens no menu in
+// either window.
+TEST_F(IxoKeyboardShortcutsTest, OfTwoWindowsAClickWhileAltIsDownOpensNoMenuAtItsRelease) {
+  // A menu opened runs its loop inside the key's handling, which Input waits
+  // for; the guard notes it there and ends it.
+  static std::atomic<bool> menu_shown{false};
+  menu_shown = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return;
+    menu_shown = true;
+    EndMenu();
+  });
+  IxoShellWindow* const first = shell_;
+  WindowId second_window = 0;
+  IxoShellWindow* const second = OpenSecondWindow(&second_window);
+  ASSERT_NE(second, nullptr) << "the second shell window never showed";
+  // The first window's page stays in sight left of the second window.
+  RECT first_frame{};
+  GetWindowRect(first->window_handle(), &first_frame);
+  const int second_left = (first_frame.left + first_frame.right) / 2 + 40;
+  SetWindowPos(second->window_handle(), HWND_TOP, second_left, first_frame.top + 40,
+               first_frame.right - second_left + 40, first_frame.bottom - first_frame.top,
+               SWP_SHOWWINDOW);
+  const auto page_point = [](IxoShellWindow* shell, LONG right_limit) {
+    RECT content = shell->content_rect();
+    MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+    const LONG right = std::min(content.right, right_limit);
+    return POINT{(content.left + right) / 2, (content.top + content.bottom) / 2};
+  };
+  const POINT on_second = page_point(second, LONG_MAX);
+  const POINT on_first = page_point(first, second_left);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(on_second), GA_ROOT), second->window_handle());
+  ASSERT_EQ(GetAncestor(WindowFromPoint(on_first), GA_ROOT), first->window_handle())
+      << "the first window's page shows beside the second window";
+  const auto at = [](POINT p) {
+    return L" mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1";
+  };
+  const struct {
+    const char* what;
+    std::wstring between;  // what the mouse does while Alt is down
+    bool menu;
+    IxoShellWindow* focused_after;
+  } kCases[] = {
+      {"Alt alone", L"", true, second},
+      {"a click on its own page", at(on_second), false, second},
+      {"a click on the other window's page", at(on_first), false, first},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FocusOn(second);
+    menu_shown = false;
+    Input(L"keydown alt" + c.between + L" keyup alt");
+    EXPECT_EQ(menu_shown.load(), c.menu);
+    EXPECT_FALSE(first->menus()->app_menu().showing());
+    EXPECT_FALSE(second->menus()->app_menu().showing());
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return coordinator().windows().FocusedShellHwnd() == c.focused_after->window_handle(); },
+        ixo_test::kStateWaitMs))
+        << "the click went to the window it names";
+  }
+  KillTimer(nullptr, guard);
 }
 
 // While the application menu runs its loop, the browser's chords are the
