@@ -21,6 +21,7 @@
 #include "ixo_library_overlay.h"
 #include "ixo_overlay_color.h"
 #include "ixo_preferences.h"
+#include "ixo_reader_bridge.h"
 #include "ixo_shell_theme_sync.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -283,6 +284,80 @@ TEST_F(IxoCoordinatorShellLookTest, EachBrowserAndItsSurfacesGetTheirOwnSpacesCo
       {"peek of the Mint browser behind it", peek, mintAccent, false},
       {"incognito Space's browser", secretBrowser, secretAccent, true},
   });
+}
+
+// A page asking the engine for its window's theme, of the second of two
+// windows as of the first: the answer names the id it asked about and
+// carries the colours of the Space that window holds the page in, its side
+// surface's and an incognito Space's included.
+TEST_F(IxoCoordinatorShellLookTest, ThemeRequestsThroughTheEngineAnswerTheWindowHoldingThePage) {
+  const std::string mint = MakeSpace("Mint", "mint");
+  const WindowId mintBrowser = shell_->SpaceBrowsers().at(mint);
+  ASSERT_GT(mintBrowser, 0);
+  const WindowId secondWindow = engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.example/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(secondWindow));
+    return second && second != shell_ && second->window_handle();
+  })) << "no second window came";
+  NewSpaceFields fields;
+  fields.name = "Coral";
+  fields.theme_id = "coral";
+  const std::string coral =
+      coordinator().windows().CreateSpaceAndSwitch(second->shell_id(), fields, "sidebar");
+  ASSERT_FALSE(coral.empty());
+  ASSERT_TRUE(PumpUntil([&] { return second->CurrentSpaceId() == coral; }));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const WindowId coralBrowser = second->SpaceBrowsers()[coral];
+  ASSERT_GT(coralBrowser, 0);
+  coordinator().window_cache().Refresh(&engine(), coralBrowser);
+  const WindowSnapshotTab* tab = coordinator().window_cache().ActiveTab(coralBrowser);
+  ASSERT_NE(tab, nullptr);
+  const WindowId peek = engine().OpenSurfaceWindowForTesting(
+      ixo_framework::kPeek, coralBrowser, tab->tab_id, "Peek", "https://peek.example/");
+  ASSERT_GT(peek, 0);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  coordinator().windows().OpenIncognitoSpace(second->shell_id());
+  ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(second->CurrentSpaceId()); }));
+  const std::string secret = second->CurrentSpaceId();
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const WindowId secretBrowser = second->SpaceBrowsers()[secret];
+  ASSERT_GT(secretBrowser, 0);
+
+  const COLORREF mintAccent = manager().PaletteForSpace(mint)->accent;
+  const COLORREF coralAccent = manager().PaletteForSpace(coral)->accent;
+  const COLORREF secretAccent = manager().PaletteForSpace(secret)->accent;
+  ASSERT_NE(mintAccent, coralAccent);
+  ASSERT_NE(secretAccent, coralAccent);
+  const struct {
+    const char* what;
+    WindowId window;
+    COLORREF accent;
+  } kCases[] = {
+      {"the first window's browser", mintBrowser, mintAccent},
+      {"the second window's browser behind its incognito Space", coralBrowser, coralAccent},
+      {"a peek of the second window's browser", peek, coralAccent},
+      {"the incognito Space's browser in the second window", secretBrowser, secretAccent},
+  };
+  int64_t handle = 700;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string request = R"({"windowId":)" + std::to_string(c.window) + "}";
+    coordinator().delegate()->OnExtensionMessage(++handle, std::string(kCompanionExtensionId).c_str(),
+                                                 "getWindowTheme", request.c_str());
+    const auto& replies = engine().extension_replies();
+    ASSERT_FALSE(replies.empty());
+    ASSERT_EQ(replies.back().handle, handle) << "the request went unanswered";
+    ASSERT_FALSE(replies.back().error) << replies.back().text;
+    std::optional<base::DictValue> theme = ParseJsonDict(replies.back().text, 0, kJsonDepthLimit);
+    ASSERT_TRUE(theme) << replies.back().text;
+    ASSERT_TRUE(theme->FindDouble("windowId"));
+    EXPECT_EQ(static_cast<WindowId>(*theme->FindDouble("windowId")), c.window);
+    const std::string* accent = theme->FindStringByDottedPath("theme.accent");
+    ASSERT_NE(accent, nullptr) << replies.back().text;
+    EXPECT_EQ(*accent, ThemeColorText(c.accent));
+  }
 }
 
 // --- The system look ----------------------------------------------------------
