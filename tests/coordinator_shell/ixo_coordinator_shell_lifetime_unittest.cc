@@ -598,6 +598,83 @@ TEST_F(IncognitoLastTabTest, ClosingTheLastTabAsksBeforeTheSpaceEnds) {
   EXPECT_FALSE(IsIncognitoSpaceId(shell->CurrentSpaceId())) << shell->CurrentSpaceId();
 }
 
+// The close button of the only tab of an incognito Space in the sidebar, in
+// the first window and in a second one, asks as Ctrl+W does: Cancel keeps
+// the Space and its page, Close ends the Space and that window goes back to
+// its own Space; the other window's Space stays as it was.
+TEST_F(IncognitoLastTabTest, TheSidebarsCloseButtonOnTheLastTabAsksBeforeTheSpaceEnds) {
+  IxoShellWindow* const first = Shell(window_);
+  const WindowId second_window = Open("https://second.test/");
+  IxoShellWindow* const second = Shell(second_window);
+  ASSERT_NE(second, nullptr) << "no second shell window came";
+  ASSERT_NE(second, first);
+  for (IxoShellWindow* shell : {first, second}) {
+    IxoShellWindow* const other = shell == first ? second : first;
+    SCOPED_TRACE(shell == first ? "the first window" : "the second window");
+    const std::string own = shell->CurrentSpaceId();
+    const std::string others = other->CurrentSpaceId();
+    const WindowId incognito = EnterIncognitoSpace(shell);
+    ASSERT_GT(incognito, 0) << "no incognito Space came";
+    const std::string space = shell->CurrentSpaceId();
+    ASSERT_EQ(engine().FindWindow(incognito)->tabs.size(), 1u);
+    const ixo_framework::TabId only = engine().FindWindow(incognito)->tabs.front().id;
+    Front(shell);
+    IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+    ASSERT_NE(view, nullptr);
+    const auto row_of_only = [&]() -> const SidebarTabRow* {
+      view->Refresh();
+      for (const SidebarTabRow& row : view->TabRows()) {
+        for (const SidebarPane& pane : row.panes) {
+          if (pane.tabId == only) return &row;
+        }
+      }
+      return nullptr;
+    };
+    const auto screen = [&](RECT r) {
+      MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    const auto centre = [](const RECT& r) {
+      return std::to_wstring((r.left + r.right) / 2) + L" " + std::to_wstring((r.top + r.bottom) / 2);
+    };
+    // The pointer on the row shows its close button; a real click on it.
+    const auto click_close = [&](int button) {
+      answer_.button = button;
+      answer_.prompt = nullptr;
+      answer_.answered = nullptr;
+      ASSERT_TRUE(PumpUntil([&] { return row_of_only() != nullptr; })) << "no row of the tab";
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + centre(screen(row_of_only()->rect))));
+      ASSERT_TRUE(PumpUntil([&] {
+        const SidebarTabRow* row = row_of_only();
+        return row && !IsRectEmpty(&row->actionRect);
+      })) << "the row shows no close button";
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " +
+                                             centre(screen(row_of_only()->actionRect)) +
+                                             L" click 1"));
+    };
+    const int asked = answer_.shown;
+    ASSERT_NO_FATAL_FAILURE(click_close(1));  // cancel
+    ASSERT_TRUE(PumpUntil([&] {
+      return answer_.shown > asked && answer_.answered && !IsWindow(answer_.answered);
+    }))
+        << "no question before the Space's tab goes";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(answer_.shown, asked + 1);
+    EXPECT_EQ(answer_.title, I18nString("spaces.closeIncognitoConfirmation.title"));
+    EXPECT_EQ(shell->CurrentSpaceId(), space) << "cancel keeps the Space";
+    ASSERT_NE(engine().FindWindow(incognito), nullptr) << "cancel keeps its page";
+    EXPECT_EQ(engine().FindWindow(incognito)->tabs.size(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(click_close(0));  // close
+    ASSERT_TRUE(BrowserEnds(incognito)) << "the confirmed close ends the Space's browser";
+    EXPECT_EQ(answer_.shown, asked + 2);
+    ASSERT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == own; }))
+        << "the window went to " << shell->CurrentSpaceId() << ", not back to its own Space";
+    EXPECT_EQ(other->CurrentSpaceId(), others);
+    ASSERT_NE(engine().FindWindow(shell->ActiveBrowserId()), nullptr);
+  }
+}
+
 // The "do not ask again" box counts only with Close: ticked and cancelled it
 // stores nothing, ticked and confirmed it stores the choice, and from then on
 // the next incognito Space's last tab ends it without a question.
