@@ -536,6 +536,70 @@ TEST_F(AccountSignOutTest, AnIncognitoSpaceInARegularWindowGoesWithTheSession) {
   Screenshot(hwnd, L"sign-out-private-space-gone.png");
 }
 
+// Behind the gate the first-run window has the keys: the browser's chords
+// typed into it run nothing in the windows the gate holds, the first of two
+// and the second alike: no tab, window or Space opens, no sidebar toggles,
+// no Space is switched and the browser does not end.
+TEST_F(AccountSignOutTest, ChordsTypedIntoTheFirstRunWindowRunNothingInTheWindowsItHolds) {
+  SignedInPage session(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  ixo_engine::IxoStandInFramework& engine = session.built.engine();
+  PlacedPage second;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenPlacedPageWindow(session.built, true, RECT{120, 80, 1120, 720}, &second));
+  ASSERT_NE(second.shell, session.page.shell);
+  ASSERT_EQ(SignOutInSettings(coordinator, *second.shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ASSERT_EQ(coordinator.access_mode(), 0);
+  const HWND gate = VisibleFirstRunWindow();
+  SetForegroundWindow(gate);
+  ASSERT_TRUE(ixo_test::WaitForForeground(gate));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  IxoShellWindow* const shells[] = {session.page.shell, second.shell};
+  const auto tabs_of = [&](const PlacedPage& page) {
+    std::vector<TabId> ids;
+    if (const auto* window = engine.FindWindow(page.window)) {
+      for (const auto& tab : window->tabs) ids.push_back(tab.id);
+    }
+    return ids;
+  };
+  const std::vector<WindowId> windows = engine.window_ids();
+  const std::vector<TabId> first_tabs = tabs_of(session.page);
+  const std::vector<TabId> second_tabs = tabs_of(second);
+  ASSERT_FALSE(first_tabs.empty());
+  ASSERT_FALSE(second_tabs.empty());
+  std::vector<std::string> spaces;
+  std::vector<bool> sidebars;
+  for (IxoShellWindow* shell : shells) {
+    ASSERT_FALSE(IsWindowVisible(shell->window_handle())) << "a window stayed out at the gate";
+    spaces.push_back(shell->CurrentSpaceId());
+    sidebars.push_back(shell->sidebar_hidden());
+  }
+  const int32_t lifecycle = coordinator.lifecycle();
+
+  for (const wchar_t* chord : {L"ctrl+t", L"ctrl+shift+n", L"ctrl+alt+n", L"ctrl+s", L"ctrl+2",
+                               L"ctrl+alt+Right", L"ctrl+shift+q"}) {
+    SCOPED_TRACE(WideToUtf8(chord));
+    ASSERT_EQ(GetForegroundWindow(), gate) << "the first-run window lost the keys";
+    ASSERT_TRUE(ixo_test::SendInputAndWait(std::wstring(L"key ") + chord));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(engine.window_ids(), windows) << "a window opened or closed";
+    EXPECT_EQ(tabs_of(session.page), first_tabs);
+    EXPECT_EQ(tabs_of(second), second_tabs);
+    for (size_t i = 0; i < std::size(shells); ++i) {
+      EXPECT_EQ(shells[i]->CurrentSpaceId(), spaces[i]) << "window " << i + 1;
+      EXPECT_EQ(shells[i]->sidebar_hidden(), sidebars[i]) << "window " << i + 1;
+      EXPECT_FALSE(IsWindowVisible(shells[i]->window_handle())) << "window " << i + 1;
+    }
+    EXPECT_TRUE(coordinator.services().space_manager().IncognitoSpaceIds().empty());
+    EXPECT_EQ(coordinator.lifecycle(), lifecycle) << "the browser began to end";
+    EXPECT_EQ(VisibleFirstRunWindow(), gate);
+    EXPECT_EQ(coordinator.access_mode(), 0);
+  }
+}
+
 // A window opened incognito with its chord goes with the session it was
 // opened in: signed out from its own application menu, it leaves the screen
 // at once though its browser is slow to close, or refuses to, and the next
