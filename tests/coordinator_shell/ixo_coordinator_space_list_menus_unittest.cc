@@ -4,7 +4,8 @@
 // one moved to the front, and an incognito Space real Ctrl+Alt+N opened in
 // the second window. Read through real clicks and keys in the first window:
 // the application menu's Spaces submenu (names, Ctrl+digits, the tick), a
-// tab row's Move to Space submenu, Ctrl+digit and the Space chip's menu.
+// tab row's and a bookmark row's Move to Space submenus, Ctrl+digit and the
+// Space chip's menu.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_row_commands.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager_service.h"
@@ -142,6 +144,30 @@ TEST_F(CoordinatorSpaceListMenusTest, TheMenusFollowTheStripAsSpacesComeMoveAndG
   std::vector<std::wstring> offered;
   for (const MenuEntryShown& entry : entries) offered.push_back(entry.label);
   EXPECT_EQ(offered, others);
+
+  // A bookmark row's Move to Space submenu: the same, but for the incognito
+  // Space, where nothing is stored.
+  ASSERT_FALSE(
+      shell_->menus()->row_commands().AddBookmark("", "Saved", "https://saved.example/").empty());
+  RECT saved{};
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (const SidebarItemRow& row : view->BookmarkRows()) {
+          if (row.title == L"Saved") saved = row.rect;
+        }
+        return saved.left < saved.right;
+      },
+      "the bookmark's row in the first window"));
+  std::vector<std::wstring> stored;
+  for (const SpacePip& pip : strip) {
+    if (pip.id != space_ && pip.id != incognito) stored.push_back(pip.label);
+  }
+  ASSERT_EQ(MenuEntriesOnPath(OnScreen(saved), 3, {I18nString("contextMenu.moveToSpace")},
+                              stored.front(), &entries),
+            "");
+  offered.clear();
+  for (const MenuEntryShown& entry : entries) offered.push_back(entry.label);
+  EXPECT_EQ(offered, stored);
 
   // Ctrl+digit goes to the Space at that place in the strip: the moved one
   // first, the window's own Space third.
