@@ -8,7 +8,9 @@
 // Space chip's menu.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ixo_popup_watch.h"
@@ -217,6 +219,64 @@ TEST_F(CoordinatorSpaceListMenusTest, TheMenusFollowTheStripAsSpacesComeMoveAndG
   EXPECT_EQ(switches, ids);
   EXPECT_EQ(incognitoLine.rfind(I18nString("spaces.builtIn.incognito.singleSpaceName"), 0), 0u)
       << WideToUtf8(incognitoLine);
+}
+
+// A profile whose only Space sync hid on this device stays in use in the
+// Spaces submenu's Delete Profile submenu, read through real clicks: grey
+// under the in-use label, as for a Space the menus list; the coordinator
+// would not delete it. A profile no Space holds stays deletable beside it.
+TEST_F(CoordinatorSpaceListMenusTest, AProfileOfASpaceSyncHidStaysInUse) {
+  // The engine numbers its profiles as its folders; the window's own Space
+  // holds one of them.
+  for (const char* name : {"Away", "Spare", "Extra"}) engine_->CreateProfile(name);
+  std::vector<std::pair<std::string, std::string>> lines;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        lines.clear();
+        for (const std::string& line : coordinator_->space_operations_host().ProfileLines()) {
+          const size_t tab = line.find('\t');
+          if (tab != std::string::npos) lines.push_back({line.substr(0, tab), line.substr(tab + 1)});
+        }
+        return lines.size() == 4;
+      },
+      "the engine's new profiles"));
+  std::string away;
+  for (const auto& [id, label] : lines) {
+    if (label == "Away") away = id;
+  }
+  ASSERT_FALSE(away.empty());
+  SpaceRestoreRecord record;
+  record.profileId = away;
+  record.name = "Abroad";
+  const std::string abroad = coordinator_->services().space_manager().CreateSpaceFrom(record);
+  ASSERT_FALSE(abroad.empty());
+  ASSERT_TRUE(manager_->ApplySyncHide(abroad));
+  std::set<std::string> held{away};
+  for (const IxoSpace& space : manager_->spaces) held.insert(space.profileId);
+  std::wstring free;
+  for (const auto& [id, label] : lines) {
+    if (id != "Default" && !held.count(id)) free = Utf8ToWide(label);
+  }
+  ASSERT_FALSE(free.empty());
+
+  const POINT menuButton = OnScreen(shell_->hosts()->ComputeLayout(false).appMenu);
+  std::vector<MenuEntryShown> entries;
+  ASSERT_EQ(MenuEntriesOnPath(menuButton, 1,
+                              {I18nString("appMenu.spaces"), I18nString("appMenu.deleteProfile")},
+                              free, &entries),
+            "");
+  const MenuEntryShown* inUse = nullptr;
+  const MenuEntryShown* deletable = nullptr;
+  std::wstring seen;
+  for (const MenuEntryShown& entry : entries) {
+    seen += entry.label + L"|";
+    if (entry.label == I18nFormat("menuBar.profileInUse", {L"Away"})) inUse = &entry;
+    if (entry.label == free) deletable = &entry;
+  }
+  ASSERT_NE(inUse, nullptr) << WideToUtf8(seen);
+  EXPECT_NE(inUse->state & MF_GRAYED, 0u);
+  ASSERT_NE(deletable, nullptr);
+  EXPECT_EQ(deletable->state & MF_GRAYED, 0u);
 }
 
 }  // namespace
