@@ -457,10 +457,9 @@ void IxoAppMenu::BuildSpacesMenu() {
   Add(spaces_, IxoCommand::kEditSpaceTheme, "appMenu.editTheme", L'\xE790', true);
 
   if (services) {
-    std::set<std::string> inUse;
+    const std::set<std::string> inUse = ProfilesInUse();
     std::string currentProfile;
     for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
-      inUse.insert(record.profile);
       if (record.id == current) currentProfile = record.profile;
     }
     const bool changeAllowed = !incognito && !current.empty() && current != host_->DefaultSpaceId();
@@ -666,6 +665,14 @@ void IxoAppMenu::ChangeProfileCommand(size_t index) {
   host_->SetSpaceProfile(host_->CurrentSpaceId(), profile);
 }
 
+std::set<std::string> IxoAppMenu::ProfilesInUse() const {
+  std::set<std::string> inUse;
+  for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) inUse.insert(record.profile);
+  // A Space sync hid keeps its profile, which the coordinator will not delete.
+  for (const std::string& profile : host_->StoredSpaceProfiles()) inUse.insert(profile);
+  return inUse;
+}
+
 void IxoAppMenu::DeleteProfileCommand(size_t index) {
   const std::string profile = profileIds_[index];
   if (!host_->Confirm(I18nString("dialog.deleteProfile.title"),
@@ -677,9 +684,8 @@ void IxoAppMenu::DeleteProfileCommand(size_t index) {
   // The prompt ran a nested loop, and the item was built before the menu
   // opened: a Space may have taken the profile meanwhile. Its data is
   // dropped with it, so the rules are checked again on what holds now.
-  if (profile == "Default" || !host_->HasSpaceServices()) return;
-  for (const AppMenuSpaceRecord& record : host_->ListSpaceRecords()) {
-    if (record.profile == profile) return;
+  if (profile == "Default" || !host_->HasSpaceServices() || ProfilesInUse().count(profile)) {
+    return;
   }
   bool listed = false;
   for (const std::string& line : host_->ProfileLines()) {

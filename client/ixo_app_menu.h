@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ class IxoAppMenu {
   std::wstring CommandLabel(int id, const char* key);
   MenuItemData* Add(HMENU menu, IxoCommand id, const char* key, wchar_t glyph, bool plain = false);
   void DeleteProfileCommand(size_t index);
+  // The profiles a Space holds, shown here or hidden on this device by sync.
+  std::set<std::string> ProfilesInUse() const;
   void ChangeProfileCommand(size_t index);
 
   std::map<uint64_t, PendingAccelerator> pending_;

@@ -181,6 +181,9 @@ class IxoAppMenuHost {
   // The coordinator's Space services.
   virtual bool HasSpaceServices() = 0;
   virtual std::vector<AppMenuSpaceRecord> ListSpaceRecords() = 0;
+  // The profiles of the stored Spaces, those sync hid on this device too:
+  // still in use, though the list above leaves hidden Spaces out.
+  virtual std::vector<std::string> StoredSpaceProfiles() = 0;
   virtual std::string DefaultSpaceId() = 0;
   virtual bool CanDeleteSpace(const std::string& spaceId) = 0;
   // "id" or "id" TAB "label" per profile.

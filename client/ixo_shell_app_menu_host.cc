@@ -642,6 +642,15 @@ std::vector<AppMenuSpaceRecord> IxoShellAppMenuHost::ListSpaceRecords() {
   return records;
 }
 
+std::vector<std::string> IxoShellAppMenuHost::StoredSpaceProfiles() {
+  std::vector<std::string> profiles;
+  SpaceOperationsHost* operations = menus_.Operations();
+  if (!operations) return profiles;
+  // The operations' own list: the visible Spaces and those sync hid.
+  for (const SpaceSummary& s : operations->AllSpaces()) profiles.push_back(s.profile_id);
+  return profiles;
+}
+
 std::string IxoShellAppMenuHost::DefaultSpaceId() {
   SpaceOperationsHost* operations = menus_.Operations();
   return operations ? operations->DefaultSpaceId() : std::string();

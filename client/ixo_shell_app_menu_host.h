@@ -113,6 +113,7 @@ class IxoShellAppMenuHost final : public IxoShellMenuShared<IxoAppMenuHost> {
                          const std::vector<ixo_framework::TabId>& before) override;
   bool HasSpaceServices() override { return menus_.Operations() != nullptr; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override;
+  std::vector<std::string> StoredSpaceProfiles() override;
   std::string DefaultSpaceId() override;
   bool CanDeleteSpace(const std::string& spaceId) override;
   std::vector<std::string> ProfileLines() override;

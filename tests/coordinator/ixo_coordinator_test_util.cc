@@ -233,7 +233,16 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
 std::string MenuHoldsEntryOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
                                  const std::wstring& sibling, const std::wstring& label,
                                  bool* holds) {
+  std::vector<MenuEntryShown> entries;
+  const std::string failure = MenuEntriesOnPath(at, button, submenus, sibling, &entries);
   *holds = false;
+  for (const MenuEntryShown& entry : entries) *holds = *holds || entry.label == label;
+  return failure;
+}
+
+std::string MenuEntriesOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                              const std::wstring& sibling, std::vector<MenuEntryShown>* entries) {
+  entries->clear();
   return WhileMenusRun([&] {
     if (std::string failure = ClickThroughMenus(at, button, submenus); !failure.empty())
       return failure;
@@ -244,7 +253,8 @@ std::string MenuHoldsEntryOnPath(POINT at, int button, const std::vector<std::ws
     // A menu is filled before it shows, so the sibling's menu is complete.
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       const MenuItemData* item = MenuItemDataAt(menu, i);
-      if (item && item->label == label) *holds = true;
+      if (!item || item->isSeparator) continue;
+      entries->push_back({item->label, item->shortcut, GetMenuState(menu, i, MF_BYPOSITION)});
     }
     return std::string();
   });

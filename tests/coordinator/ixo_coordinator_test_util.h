@@ -89,6 +89,18 @@ std::string MenuEntryStateOnPath(POINT at, int button, const std::vector<std::ws
 std::string MenuHoldsEntryOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
                                  const std::wstring& sibling, const std::wstring& label,
                                  bool* holds);
+// One entry of an open menu as it shows it: its label, the shortcut text
+// beside it and its state (MF_GRAYED, MF_CHECKED, ...).
+struct MenuEntryShown {
+  std::wstring label;
+  std::wstring shortcut;
+  UINT state = 0;
+};
+// The entries, in order, of the open menu holding the entry `sibling`,
+// reached as MenuEntryStateOnPath reaches its menu; "" when read, else what
+// went wrong.
+std::string MenuEntriesOnPath(POINT at, int button, const std::vector<std::wstring>& submenus,
+                              const std::wstring& sibling, std::vector<MenuEntryShown>* entries);
 // Runs `user` (real input, then reading what it opened) on a thread of its
 // own while this thread runs its messages, and with them the menus' loops,
 // which end once `user` returns; answers what `user` answered.

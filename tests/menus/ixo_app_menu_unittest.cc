@@ -269,6 +269,7 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
   bool clipboardBusy = false;
   bool HasSpaceServices() override { return spaceServices; }
   std::vector<AppMenuSpaceRecord> ListSpaceRecords() override { return spaces; }
+  std::vector<std::string> StoredSpaceProfiles() override { return storedProfiles; }
   std::string DefaultSpaceId() override { return "default-space"; }
   bool CanDeleteSpace(const std::string&) override { return spaces.size() > 1; }
   std::vector<std::string> ProfileLines() override { return profiles; }
@@ -317,6 +318,8 @@ class FakeAppMenuHost final : public IxoAppMenuHost {
                                             {"work", "Work & Play", "P1", ""},
                                             {"side", "", "P1", ""}};
   std::vector<std::string> profiles = {"Default", "P1\tJob", "P2\tSpare", "P3"};
+  // The profiles of the stored Spaces, the ones sync hid on this device too.
+  std::vector<std::string> storedProfiles = {"Default", "P1"};
   IxoMenuBookmarkSource* bookmarkSource = nullptr;
   std::optional<std::wstring> exportPath;
   std::function<void()> duringConfirm;
@@ -405,8 +408,14 @@ TEST_F(IxoAppMenuTest, ProfilesInUseAndDefaultCannotBeDeleted) {
             "Default | Job (on) | Spare | P3");
   // "Default" stays refused even when no Space uses it.
   host_.spaces.erase(host_.spaces.begin());
+  host_.storedProfiles = {"P1"};
   EXPECT_EQ(Titles(ChildMenu(Submenu(Text("appMenu.spaces")), Text("appMenu.deleteProfile"))),
             "Default (off) | " + inUse(L"Job") + " | Spare | P3");
+  // A Space sync hid on this device, which the menus do not list, keeps its
+  // profile in use.
+  host_.storedProfiles = {"P1", "P3"};
+  EXPECT_EQ(Titles(ChildMenu(Submenu(Text("appMenu.spaces")), Text("appMenu.deleteProfile"))),
+            "Default (off) | " + inUse(L"Job") + " | Spare | " + inUse(L"P3"));
 }
 
 TEST_F(IxoAppMenuTest, SpacesAreListedWithNamesShortcutsAndTheCurrentChecked) {
@@ -441,6 +450,13 @@ TEST_F(IxoAppMenuTest, DeletingAProfileChecksAgainAfterTheConfirmation) {
   // The profile left the list meanwhile.
   host_.duringConfirm = [this] { host_.profiles.pop_back(); };
   EXPECT_TRUE(menu_.ClickByPath({path0, path1, "P3"}));
+  EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
+  host_.calls.clear();
+  // Sync brought in a Space of "Spare" and hid it on this device meanwhile.
+  host_.spaces.pop_back();
+  host_.profiles.push_back("P3");
+  host_.duringConfirm = [this] { host_.storedProfiles.push_back("P2"); };
+  EXPECT_TRUE(menu_.ClickByPath({path0, path1, "Spare"}));
   EXPECT_EQ(host_.calls, std::vector<std::string>{"Confirm"});
   // Items built as not deletable refuse the click.
   EXPECT_FALSE(menu_.ClickByPath({path0, path1, "Default"}));
