@@ -87,6 +87,9 @@ class RealPopupMenu {
   const std::vector<MenuRow>& seen() const { return seen_; }
   // Where the last popup showed, in screen coordinates.
   const RECT& shown() const { return shown_; }
+  // Run once inside the popup's own loop, as soon as it shows, before its
+  // rows are read.
+  void set_while_open(std::function<void()> step) { while_open_ = std::move(step); }
   const MenuRow* Seen(const std::wstring& label) const {
     for (const MenuRow& row : seen_) {
       if (row.label == Shown(label)) return &row;
@@ -122,6 +125,7 @@ class RealPopupMenu {
     if (!ixo_test::IsShownWhole(popup) && GetTickCount64() <= self->waited_until_ + 5000) return;
     self->opened_ = true;
     GetWindowRect(popup, &self->shown_);
+    if (self->while_open_) std::exchange(self->while_open_, nullptr)();
     int wanted = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       const MenuItemData* data = MenuItemDataAt(menu, i);
@@ -153,6 +157,7 @@ class RealPopupMenu {
   std::vector<MenuRow> seen_;
   std::wstring pick_, png_;
   RECT shown_{};
+  std::function<void()> while_open_;
   bool opened_ = false;
   bool finished_ = false;
   ULONGLONG waited_until_ = 0;
@@ -349,6 +354,31 @@ TEST_F(IxoCoordinatorShellRowMenusTest, TheKeyboardOpensTheMenuOfTheRowTheSideba
       EXPECT_EQ(EngineTab(other)->muted, was) << "tab " << other << " is not the focused row's";
     }
   }
+}
+
+// A close that comes while a row's menu is open (the caption's close and the
+// quit post WM_CLOSE, the window verb calls the close itself) waits for the
+// menu: the window stays and the engine is not asked until the menu has
+// gone; then it closes without being asked again.
+TEST_F(IxoCoordinatorShellRowMenusTest, ACloseWhileARowsMenuIsOpenWaitsForTheMenuThenCloses) {
+  MakeShell();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  Sync();
+  HWND hwnd = shell_->window_handle();
+  const WindowId browser = window_;
+  bool stayed = false;
+  menu_.set_while_open([&] {
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    stayed = IsWindow(hwnd) && IsWindowVisible(hwnd) && !shell_->closing() &&
+             engine_->Op177(browser) == 0;
+  });
+  // Not the fixture's RightClick: the window may be gone once the menu is.
+  ASSERT_TRUE(menu_.RightClickAt(At(RowOf(alpha)))) << "the row's menu did not open";
+  EXPECT_TRUE(stayed) << "the window closed, or asked the engine, under its open menu";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }, 10000))
+      << "the window did not close once its menu had gone";
+  EXPECT_EQ(engine_->FindWindow(browser), nullptr) << "its browser stayed open";
+  shell_ = nullptr;
 }
 
 // A window opened incognito with a real Ctrl+Shift+N: its tab rows' menus
