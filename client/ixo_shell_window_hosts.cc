@@ -623,7 +623,8 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
         // A tooltip of this window stays out of the way of the one taking over.
         SetTooltipText(L"");
       }
-      if (LOWORD(wp) != WA_INACTIVE) NoteSitePreviewWindowActivated();
+      // An agent's window keeps no site of the user's to ask for again.
+      if (LOWORD(wp) != WA_INACTIVE && !params_.agent) NoteSitePreviewWindowActivated();
       return false;
     case WM_ENTERSIZEMOVE:
       shell_.set_in_size_move(true);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -56,6 +58,11 @@ class RealPopupMenu {
   }
   bool ClickAt(const std::wstring& screen, int button, const std::wstring& pick = L"",
                const std::wstring& png = L"") {
+    return OpenWith(L"mousemove " + screen + L" click " + std::to_wstring(button), pick, png);
+  }
+  // The popup opened by real input given as xdotool's arguments (keys too).
+  bool OpenWith(const std::wstring& input, const std::wstring& pick = L"",
+                const std::wstring& png = L"") {
     seen_.clear();
     pick_ = pick;
     png_ = png;
@@ -64,7 +71,7 @@ class RealPopupMenu {
     waited_until_ = GetTickCount64() + 2500;
     current_ = this;
     const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
-    if (!ixo_test::RunXdotool(L"mousemove " + screen + L" click " + std::to_wstring(button))) {
+    if (!ixo_test::RunXdotool(input)) {
       KillTimer(nullptr, poll);
       return false;
     }
@@ -78,6 +85,11 @@ class RealPopupMenu {
     return opened_;
   }
   const std::vector<MenuRow>& seen() const { return seen_; }
+  // Where the last popup showed, in screen coordinates.
+  const RECT& shown() const { return shown_; }
+  // Run once inside the popup's own loop, as soon as it shows, before its
+  // rows are read.
+  void set_while_open(std::function<void()> step) { while_open_ = std::move(step); }
   const MenuRow* Seen(const std::wstring& label) const {
     for (const MenuRow& row : seen_) {
       if (row.label == Shown(label)) return &row;
@@ -112,6 +124,8 @@ class RealPopupMenu {
     // a lost one fails the test.
     if (!ixo_test::IsShownWhole(popup) && GetTickCount64() <= self->waited_until_ + 5000) return;
     self->opened_ = true;
+    GetWindowRect(popup, &self->shown_);
+    if (self->while_open_) std::exchange(self->while_open_, nullptr)();
     int wanted = -1;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       const MenuItemData* data = MenuItemDataAt(menu, i);
@@ -142,6 +156,8 @@ class RealPopupMenu {
   static inline RealPopupMenu* current_ = nullptr;
   std::vector<MenuRow> seen_;
   std::wstring pick_, png_;
+  RECT shown_{};
+  std::function<void()> while_open_;
   bool opened_ = false;
   bool finished_ = false;
   ULONGLONG waited_until_ = 0;
@@ -255,6 +271,114 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuMutesItsTabAndClosesTheTabsB
     Pump();
     return EngineTabs() == std::vector<TabId>{first, alpha};
   })) << "beta " << beta << " and gamma " << gamma << " close, the others stay";
+}
+
+// The keyboard's own ways to a row's menu, Shift+F10 and the menu key, open
+// the menu of the row the sidebar's keyboard navigation is on, at that row.
+TEST_F(IxoCoordinatorShellRowMenusTest, TheKeyboardOpensTheMenuOfTheRowTheSidebarsKeysAreOn) {
+  MakeShell();
+  OpenTab("https://alpha.example/");
+  OpenTab("https://beta.example/");
+  Sync();
+  HWND hwnd = shell_->window_handle();
+  const struct {
+    const char* what;
+    const wchar_t* key;
+    const wchar_t* png;
+  } cases[] = {{"Shift+F10", L"shift+F10", L"ixo_coordinator_row_menu_from_keys.png"},
+               {"the menu key", L"Menu", L""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+    // A click on the page first, as a person starts; F6 then walks to the sidebar.
+    const RECT page = shell_->content_rect();
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     At({(page.left + page.right) / 2, (page.top + page.bottom) / 2}) +
+                                     L" click 1"));
+    ASSERT_TRUE(PumpUntil([&] {
+      HWND engine = shell_->host().presented_handle();
+      HWND focus = GetFocus();
+      return engine && focus && (focus == engine || IsChild(engine, focus)) &&
+             !View()->HasKeyboardFocus();
+    })) << "the click gave the page the keys";
+    for (int i = 0; i < 3 && !View()->HasKeyboardFocus(); ++i) {
+      HWND was = GetFocus();
+      Keys(L"F6");
+      PumpUntil([&] { return GetFocus() != was || View()->HasKeyboardFocus(); }, 1000);
+    }
+    ASSERT_TRUE(View()->HasKeyboardFocus()) << "F6 did not reach the sidebar";
+    const auto focusedTab = [&] {
+      POINT anchor{};
+      TabId tab = 0;
+      if (!View()->FocusedRowAnchor(&anchor)) return tab;
+      for (const SidebarTabRow& row : View()->TabRows()) {
+        if (!row.panes.empty() && PtInRect(&row.rect, anchor)) tab = row.panes[0].tabId;
+      }
+      return tab;
+    };
+    // Off the active (last) tab's row, one row up.
+    if (focusedTab() == ActiveTab()) {
+      Keys(L"Up");
+      ASSERT_TRUE(PumpUntil([&] { return focusedTab() != ActiveTab(); })) << "Up moved no row";
+    }
+    const TabId focused = focusedTab();
+    ASSERT_GT(focused, 0) << "the keys are on no tab row";
+    ASSERT_NE(EngineTab(focused), nullptr);
+    POINT row{};
+    ASSERT_TRUE(View()->FocusedRowAnchor(&row));
+    ClientToScreen(hwnd, &row);
+    const bool muted = EngineTab(focused)->muted;
+    std::vector<std::pair<TabId, bool>> others;
+    for (const TabId other : EngineTabs()) {
+      if (other != focused) others.emplace_back(other, EngineTab(other)->muted);
+    }
+    ASSERT_TRUE(menu_.OpenWith(L"key " + std::wstring(c.key),
+                               I18nString(muted ? "sidebar.media.unmute" : "sidebar.media.mute"),
+                               c.png))
+        << "no menu opened";
+    seen_ = menu_.seen();
+    // At the row: a corner of the popup sits on the row's middle.
+    const RECT& box = menu_.shown();
+    EXPECT_TRUE((std::abs(box.left - row.x) <= 2 || std::abs(box.right - row.x) <= 2) &&
+                (std::abs(box.top - row.y) <= 2 || std::abs(box.bottom - row.y) <= 2))
+        << "the menu showed at " << box.left << "," << box.top << " for a row at " << row.x
+        << "," << row.y;
+    EXPECT_TRUE(Offers("contextMenu.duplicate")) << testing::PrintToString(seen_);
+    EXPECT_TRUE(Offers("sidebar.tabContextMenu.closeTabsBelow")) << "the row's own tab menu";
+    EXPECT_TRUE(PumpUntil([&] {
+      Sync();
+      return EngineTab(focused) && EngineTab(focused)->muted != muted;
+    })) << "the pick did not reach the focused row's tab";
+    for (const auto& [other, was] : others) {
+      EXPECT_EQ(EngineTab(other)->muted, was) << "tab " << other << " is not the focused row's";
+    }
+  }
+}
+
+// A close that comes while a row's menu is open (the caption's close and the
+// quit post WM_CLOSE, the window verb calls the close itself) waits for the
+// menu: the window stays and the engine is not asked until the menu has
+// gone; then it closes without being asked again.
+TEST_F(IxoCoordinatorShellRowMenusTest, ACloseWhileARowsMenuIsOpenWaitsForTheMenuThenCloses) {
+  MakeShell();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  Sync();
+  HWND hwnd = shell_->window_handle();
+  const WindowId browser = window_;
+  bool stayed = false;
+  menu_.set_while_open([&] {
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    stayed = IsWindow(hwnd) && IsWindowVisible(hwnd) && !shell_->closing() &&
+             engine_->Op177(browser) == 0;
+  });
+  // Not the fixture's RightClick: the window may be gone once the menu is.
+  ASSERT_TRUE(menu_.RightClickAt(At(RowOf(alpha)))) << "the row's menu did not open";
+  EXPECT_TRUE(stayed) << "the window closed, or asked the engine, under its open menu";
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }, 10000))
+      << "the window did not close once its menu had gone";
+  EXPECT_EQ(engine_->FindWindow(browser), nullptr) << "its browser stayed open";
+  shell_ = nullptr;
 }
 
 // A window opened incognito with a real Ctrl+Shift+N: its tab rows' menus

@@ -1078,7 +1078,9 @@ struct PreviewStore final : IxoShellSitePreviewStore {
   void Request(const SitePreviewRequest& request, int64_t browser) override {
     requested.push_back({browser, request.url});
   }
+  void WindowActivated(int64_t browser) override { activated.push_back(browser); }
   std::vector<std::pair<int64_t, std::string>> requested;
+  std::vector<int64_t> activated;
 };
 
 SidebarItemRow ItemRow(const char* id, const char* url, RECT rect, bool folder = false) {
@@ -1165,6 +1167,60 @@ TEST_F(ShellWindowHostsTest, SitePreviewWatchAndRequests) {
   EXPECT_TRUE(store.watched.back().second.empty());
   hosts->sidebar_host().SitePreviewState(&state, "https://news.example/");
   EXPECT_EQ(state, 0);
+}
+
+// A user's window coming to the front asks the store for its sites again; an
+// agent's window brought over it, whose sidebar keeps no site of the user's,
+// does not, and so sets off no refresh of the user's previews.
+TEST_F(ShellWindowHostsTest, OnlyAUsersWindowComingToTheFrontAsksForItsPreviewsAgain) {
+  PreviewStore store;
+  auto view = std::make_unique<TestSidebarView>();
+  view->pinned = {ItemRow("p1", "https://news.example/", RECT{10, 100, 50, 140})};
+  shell_->hosts()->SetSidebarView(std::move(view));
+  shell_->hosts()->SetSitePreviewStore(&store);
+  const PreviewStoreLease lease{shell_->hosts()};
+  shell_->hosts()->SyncSitePreviewWatch();
+  ASSERT_FALSE(store.watched.empty());
+  ASSERT_EQ(store.watched.back().first, first_) << "the user's window watches its sites";
+  const WindowId task = OpenEngineWindow();
+  ASSERT_GT(task, 0);
+  ShellWindowParams params = Params();
+  params.shell_id = task;
+  params.first_window = task;
+  params.handle = engine_->FindWindow(task)->top;
+  params.space_id.clear();
+  params.agent = true;
+  IxoShellWindow agent(params);
+  ASSERT_NE(agent.window_handle(), nullptr);
+  agent.hosts()->SetSidebarView(std::make_unique<TestSidebarView>());
+  agent.hosts()->SetSitePreviewStore(&store);
+  const PreviewStoreLease agentLease{agent.hosts()};
+  agent.hosts()->SyncSitePreviewWatch();
+  ASSERT_EQ(store.watched.back().first, task) << "the agent's window watches its browser";
+  EXPECT_TRUE(store.watched.back().second.empty()) << "with none of the user's sites";
+
+  // The agent's window over the right half of the user's, as a watch shows it.
+  RECT frame{};
+  GetWindowRect(shell_->window_handle(), &frame);
+  const RECT over{(frame.left + frame.right) / 2, frame.top, frame.right, frame.bottom};
+  agent.ShowAgentWindow(true, &over, shell_->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(agent.window_handle())) << "the agent's window came not to the front";
+  EXPECT_EQ(std::find(store.activated.begin(), store.activated.end(), task), store.activated.end())
+      << "the agent's window asked for previews";
+
+  // A real click on the user's window, left of the agent's.
+  const POINT left{frame.left + (over.left - frame.left) / 2, (frame.top + frame.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(left.x) + L" " +
+                                   std::to_wstring(left.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        return std::find(store.activated.begin(), store.activated.end(), first_) !=
+               store.activated.end();
+      },
+      3000))
+      << "the user's window did not ask for its previews";
+  EXPECT_EQ(std::find(store.activated.begin(), store.activated.end(), task), store.activated.end());
 }
 
 // Colours and theme reach each hosted engine window once per change.
