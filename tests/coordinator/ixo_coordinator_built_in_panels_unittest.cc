@@ -150,9 +150,9 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowsTextStandsOutOnItsBac
     bool incognito;
     const wchar_t* picture;
   };
-  for (const Case& c : {Case{"a regular Space", false, L"coordinator-panel-create-space-regular.png"},
-                        Case{"an incognito Space", true,
-                             L"coordinator-panel-create-space-incognito.png"}}) {
+  for (const Case& c :
+       {Case{"a regular Space", false, L"coordinator-panel-create-space-regular.png"},
+        Case{"an incognito Space", true, L"coordinator-panel-create-space-incognito.png"}}) {
     SCOPED_TRACE(c.what);
     BuiltInCoordinator built;
     ASSERT_TRUE(built.started());
@@ -162,12 +162,16 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowsTextStandsOutOnItsBac
     if (c.incognito) {
       ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1 key ctrl+alt+n"));
       ASSERT_TRUE(ixo_test::WaitForState(
-          [&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0; },
+          [&] {
+            return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0;
+          },
           "the chord to show an incognito Space in the window"));
     }
     // The switch's colours have settled.
     ASSERT_TRUE(ixo_test::WaitForState(
-        [&] { return !shell->IsSpaceTransitionActive() && shell->CurrentPalette().dark == c.incognito; },
+        [&] {
+          return !shell->IsSpaceTransitionActive() && shell->CurrentPalette().dark == c.incognito;
+        },
         "the window to take the Space's colours"));
     IxoCreateSpaceWindow* window = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindowFor(built, shell, &window));
