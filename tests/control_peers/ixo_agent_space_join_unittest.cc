@@ -367,14 +367,15 @@ TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskStandsAfterTheSpacesAndIsHighlightedWh
                          : pips.back().status == 5 ? RGB(0xFF, 0x3B, 0x30)
                                                    : RGB(0x34, 0xC7, 0x59);
   const int s6 = user->Scale(6);
-  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, POINT{agent_box.right - s6, agent_box.bottom - s6}), badge)
-      << "status " << pips.back().status;
+  const POINT dot{agent_box.right - s6, agent_box.bottom - s6};
+  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, dot), badge) << "status " << pips.back().status;
   const auto over = [&](int a, int b) { return (64 * a + 191 * b) / 255; };
   const COLORREF bar = RGB(over(GetRValue(palette.text), GetRValue(palette.background)),
                            over(GetGValue(palette.text), GetGValue(palette.background)),
                            over(GetBValue(palette.text), GetBValue(palette.background)));
   const int bar_x = pips.back().rect.left - user->Scale(4) / 2 - 1;
-  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, POINT{bar_x, mid}), bar) << "no separator before the task's pip";
+  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, POINT{bar_x, mid}), bar)
+      << "no separator before the task's pip";
 
   coordinator.agents().EndWatch(std::string());
   ASSERT_TRUE(ixo_test::WaitForState(
@@ -386,8 +387,12 @@ TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskStandsAfterTheSpacesAndIsHighlightedWh
   ASSERT_TRUE(painted());
   const IxoPalette after = user->CurrentPalette();
   for (const SpacePip& pip : strip->pips()) {
-    if (pip.id == user_space) EXPECT_EQ(edge(pip), after.raised) << "the highlight did not come back";
-    if (pip.id == agent_space) EXPECT_NE(edge(pip), after.raised) << "the task's pip kept the highlight";
+    if (pip.id == user_space) {
+      EXPECT_EQ(edge(pip), after.raised) << "the highlight did not come back";
+    }
+    if (pip.id == agent_space) {
+      EXPECT_NE(edge(pip), after.raised) << "the task's pip kept the highlight";
+    }
   }
 }
 
