@@ -24,7 +24,12 @@ void IxoCoordinatorShellSources::Fill(ShellWindowParams* params) {
   params->profiles = this;
   params->width_preferences = this;
   params->tab_preferences = this;
+  params->agent_spaces = this;
   params->agent_tabs = this;
+}
+
+std::vector<AgentSpaceSummary> IxoCoordinatorShellSources::ListSummaries(int64_t windowFilter) {
+  return coordinator_.services().agent_spaces().ListSummaries(windowFilter);
 }
 
 std::vector<SpaceListEntry> IxoCoordinatorShellSources::ListSpaces() {

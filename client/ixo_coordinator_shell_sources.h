@@ -29,6 +29,7 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
                                          public IxoCreateSpaceProfiles,
                                          public ShellWidthPreferences,
                                          public ShellTabPreferences,
+                                         public IxoAgentSpaceSource,
                                          public IxoAgentTabSource {
  public:
   explicit IxoCoordinatorShellSources(IxoCoordinator& coordinator) : coordinator_(coordinator) {}
@@ -44,6 +45,9 @@ class IxoCoordinatorShellSources final : public IxoSpacesHost,
   std::vector<std::string> ListProfiles() override;
   std::string CreateSpaceAndSwitch(int64_t windowId, const NewSpaceRequest& request,
                                    const std::string& surface) override;
+
+  // IxoAgentSpaceSource: the agent Space manager's summaries.
+  std::vector<AgentSpaceSummary> ListSummaries(int64_t windowFilter) override;
 
   // IxoAppearanceSource
   int32_t LayoutMode() override;

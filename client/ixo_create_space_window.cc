@@ -2,6 +2,7 @@
 // that keep each single, and the strip's real create-Space surfaces.
 #include "ixo_create_space_window.h"
 
+#include "ixo_frame_style.h"
 #include "ixo_hosted_shell.h"
 #include "ixo_i18n.h"
 #include "ixo_logging.h"
@@ -192,6 +193,15 @@ void IxoCreateSpaceWindow::OnEscape() { Destroy(); }
 void IxoCreateSpaceWindow::OnDestroy() {
   if (g_window == this) g_window = nullptr;
   IxoFramedWindow::OnDestroy();
+}
+
+void IxoCreateSpaceWindow::GetFrameStyle(IxoFrameStyle* out) {
+  IxoFramedWindow::GetFrameStyle(out);
+  // The form paints in its shell window's colours: round the dark ones of an
+  // incognito Space a light frame would leave its light text unreadable.
+  if (!out || !shell_) return;
+  const bool dark = shell_->CurrentPalette().dark;
+  if (dark != out->dark) MakeFrameStyle(out, dark, out->accent);
 }
 
 void IxoCreateSpaceWindow::OnFrameStyleChanged() {

@@ -54,6 +54,7 @@ class IxoCreateSpaceWindow final : public IxoFramedWindow, public IxoCreateSpace
   void OnEscape() override;
   void OnDestroy() override;
   void OnFrameStyleChanged() override;
+  void GetFrameStyle(IxoFrameStyle* out) override;
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
   void Submit(const NewSpaceRequest& request) override;

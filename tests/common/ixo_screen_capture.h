@@ -92,6 +92,15 @@ inline bool SaveScreenAreaPng(const RECT& area, HWND layered, const std::wstring
   return saved;
 }
 
+// The colour the screen shows at a client point of a window.
+inline COLORREF ScreenPixelAt(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  HDC screen = GetDC(nullptr);
+  const COLORREF pixel = GetPixel(screen, client.x, client.y);
+  ReleaseDC(nullptr, screen);
+  return pixel;
+}
+
 // The pixel of a PNG file at (x, y); CLR_INVALID when it cannot be read.
 inline COLORREF PngPixel(const std::wstring& path, int x, int y) {
   if (!ixo_client::GdiplusStartupOnce()) return CLR_INVALID;

@@ -3,9 +3,11 @@
 // its own, the user taking the task over reaches its socket as an event
 // while another owner's task is neither drivable nor heard by it, and its
 // completion is counted and tears the Space down. A task the agent stopped
-// caring for expires on the client's clock.
+// caring for expires on the client's clock. The task's Space stands in the
+// row of Spaces of the user's window, lit while the user watches it there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <ostream>
@@ -18,6 +20,7 @@
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_app_menu.h"
+#include "ixo_appearance.h"
 #include "ixo_command_ids.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
@@ -26,8 +29,10 @@
 #include "ixo_page_screenshot.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_undo.h"
+#include "ixo_spaces_strip.h"
 #include "ixo_tab_rows.h"
 #include "ixo_window_request.h"
 
@@ -259,6 +264,136 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskIsHandedIntoTheUsersWindowAndBack) {
   EXPECT_TRUE(user->HandedOverTask().empty());
   EXPECT_NE(coordinator.shell_table().FindByKey(manager->FindTask("watch-task")->windowId),
             nullptr) << "the agent's window went with the watch";
+}
+
+// A pip's 28-pixel box, centred in its rectangle.
+RECT PipBox(const RECT& r, int box) {
+  const int dx = std::max<int>(r.right - r.left - box, 0) / 2;
+  const int dy = std::max<int>(r.bottom - r.top - box, 0) / 2;
+  return RECT{r.left + dx, r.top + dy, r.right - dx, r.bottom - dy};
+}
+
+// An agent's task, shown in no window of the user's, stands in the user's
+// row of Spaces after the Spaces: a pip with the task's status badge and a
+// separator before it. Watched in that window, its pip takes the
+// current-Space highlight, which the user's Space no longer carries; the
+// watch over, the highlight goes back to the user's Space.
+TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskStandsAfterTheSpacesAndIsHighlightedWhileWatched) {
+  // The dark appearance fills the highlight apart from the row's background.
+  built_.coordinator().preferences().SetUserAppearanceChoice(kAppearanceDark);
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  IxoShellWindow* user = user_;
+  const std::string user_space = user->CurrentSpaceId();
+  const HWND hwnd = user->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  IxoSpacesStrip* strip = user->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const auto agentPip = [&](const std::string& space) -> const SpacePip* {
+    strip->Rebuild();
+    for (const SpacePip& pip : strip->pips()) {
+      if (pip.isAgent && pip.id == space) return &pip;
+    }
+    return nullptr;
+  };
+  const auto settled = [&] {
+    return strip->swapStart() == 0 && !strip->commitPending() && strip->paletteStart() == 0 &&
+           !user->IsSpaceTransitionActive();
+  };
+  const int box = user->Scale(28);
+  const int s2 = user->Scale(2);
+  // The pixel just inside the left edge of a pip's box, where the highlight
+  // fills it.
+  const auto edge = [&](const SpacePip& pip) {
+    const RECT r = PipBox(pip.rect, box);
+    return ixo_test::ScreenPixelAt(hwnd, POINT{r.left + s2, (r.top + r.bottom) / 2});
+  };
+  const auto painted = [&] {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return ixo_test::WaitForPainted(hwnd);
+  };
+
+  const std::string agent_space = StartAgentTask("strip-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* pip = agentPip(agent_space);
+        return pip && !pip->presented && !IsRectEmpty(&pip->rect) && settled();
+      },
+      "the task's pip in the user's row"));
+  ASSERT_TRUE(painted());
+  {
+    const IxoPalette palette = user->CurrentPalette();
+    ASSERT_NE(palette.raised, palette.background);
+    const std::vector<SpacePip> pips = strip->pips();
+    ASSERT_GE(pips.size(), 2u);
+    EXPECT_EQ(pips.back().id, agent_space) << "the task's pip follows the Spaces";
+    EXPECT_NE(edge(pips.back()), palette.raised) << "an unwatched task's pip is highlighted";
+    for (const SpacePip& pip : pips) {
+      if (pip.id == user_space) {
+        EXPECT_EQ(edge(pip), palette.raised) << "the user's Space carries no highlight";
+      }
+    }
+  }
+
+  coordinator.agents().WatchTask("strip-task", coordinator.agents().ShellIdOf(user));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return user->CurrentSpaceId() == agent_space && settled() && agentPip(agent_space); },
+      "the watching window to show the task's Space and its pip"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  strip->Rebuild();
+  const std::vector<SpacePip> pips = strip->pips();
+  ASSERT_GE(pips.size(), 2u);
+  EXPECT_EQ(pips.back().id, agent_space) << "the task's pip follows the Spaces";
+  EXPECT_TRUE(pips.back().presented);
+  const SpacePip& space_pip = pips[pips.size() - 2];
+  ASSERT_FALSE(space_pip.isAgent);
+  ASSERT_TRUE(painted());
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(frame, nullptr,
+                                          ixo_test::ExeDir() + L"\\agent-task-strip-pip.png"));
+  const IxoPalette palette = user->CurrentPalette();
+  ASSERT_NE(palette.raised, palette.background);
+  const RECT agent_box = PipBox(pips.back().rect, box);
+  const int mid = (agent_box.top + agent_box.bottom) / 2;
+  EXPECT_EQ(edge(pips.back()), palette.raised) << "the watched task's pip carries no highlight";
+  EXPECT_NE(edge(space_pip), palette.raised) << "the user's Space keeps the highlight";
+  // The badge's dot in the colour of the task's state.
+  const COLORREF badge = pips.back().status == 2   ? RGB(0x8E, 0x8E, 0x93)
+                         : pips.back().status == 3 ? RGB(0xFF, 0x95, 0x00)
+                         : pips.back().status == 5 ? RGB(0xFF, 0x3B, 0x30)
+                                                   : RGB(0x34, 0xC7, 0x59);
+  const int s6 = user->Scale(6);
+  const POINT dot{agent_box.right - s6, agent_box.bottom - s6};
+  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, dot), badge) << "status " << pips.back().status;
+  const auto over = [&](int a, int b) { return (64 * a + 191 * b) / 255; };
+  const COLORREF bar = RGB(over(GetRValue(palette.text), GetRValue(palette.background)),
+                           over(GetGValue(palette.text), GetGValue(palette.background)),
+                           over(GetBValue(palette.text), GetBValue(palette.background)));
+  const int bar_x = pips.back().rect.left - user->Scale(4) / 2 - 1;
+  EXPECT_EQ(ixo_test::ScreenPixelAt(hwnd, POINT{bar_x, mid}), bar)
+      << "no separator before the task's pip";
+
+  coordinator.agents().EndWatch(std::string());
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* pip = agentPip(agent_space);
+        return user->CurrentSpaceId() == user_space && settled() && pip && !pip->presented;
+      },
+      "the watch to end with the task's pip left in the row"));
+  ASSERT_TRUE(painted());
+  const IxoPalette after = user->CurrentPalette();
+  for (const SpacePip& pip : strip->pips()) {
+    if (pip.id == user_space) {
+      EXPECT_EQ(edge(pip), after.raised) << "the highlight did not come back";
+    }
+    if (pip.id == agent_space) {
+      EXPECT_NE(edge(pip), after.raised) << "the task's pip kept the highlight";
+    }
+  }
 }
 
 // A person closing the window in which they watch an agent's task closes

@@ -1,23 +1,27 @@
 // The coordinator's Space panels over a real shell window with this build's
 // own neighbours: the theme panel opens beside a rectangle for the Space and a
 // real click in it changes the Space's stored theme; the create-Space window
-// opens for the foreground window with the profile asked for, and its colour
+// opens for the foreground window with the profile asked for, its text
+// standing out on its background also over an incognito Space, and its colour
 // row edits the new Space's theme in the theme panel; quitting closes
 // the URL rules editor without asking and hides the create-Space window at once,
 // and a sign-out closes the editor also while one of its menus is open.
 // Screenshots land beside the test program as coordinator-panel-*.png.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
+#include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_wait_for_shell.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_create_space_window.h"
 #include "ixo_shell_window.h"
+#include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme_panel.h"
 #include "ixo_space_theme_panel_clicks.h"
@@ -93,11 +97,9 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheThemePanelOpensForTheSpaceAndAClickStor
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
 }
 
-// The create-Space window the coordinator opens for a shell window in front.
-void OpenTheCreateSpaceWindow(BuiltInCoordinator& built, IxoShellWindow** shell_out,
-                              IxoCreateSpaceWindow** out) {
-  IxoShellWindow* shell = ForegroundShell(built);
-  ASSERT_NE(shell, nullptr);
+// The create-Space window the coordinator opens for `shell`, the window in front.
+void OpenTheCreateSpaceWindowFor(BuiltInCoordinator& built, IxoShellWindow* shell,
+                                 IxoCreateSpaceWindow** out) {
   ASSERT_TRUE(built.coordinator().windows().OpenCreateSpacePanel("Default", nullptr));
   ASSERT_TRUE(ixo_test::WaitForState(
       [] {
@@ -110,8 +112,16 @@ void OpenTheCreateSpaceWindow(BuiltInCoordinator& built, IxoShellWindow** shell_
   ASSERT_TRUE(window->Hwnd() && IsWindowVisible(window->Hwnd()));
   EXPECT_EQ(window->shell(), static_cast<IxoCreateSpaceShell*>(shell));
   ASSERT_NE(window->panel(), nullptr);
-  *shell_out = shell;
   *out = window;
+}
+
+// The same for a new shell window in front.
+void OpenTheCreateSpaceWindow(BuiltInCoordinator& built, IxoShellWindow** shell_out,
+                              IxoCreateSpaceWindow** out) {
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindowFor(built, shell, out));
+  *shell_out = shell;
 }
 
 TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAskedFor) {
@@ -126,6 +136,61 @@ TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowOpensForTheProfileAske
   Screenshot(window->Hwnd(), L"coordinator-panel-create-space.png");
   CloseCreateSpaceWindow();
   EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+}
+
+int Luma(COLORREF c) { return (54 * GetRValue(c) + 183 * GetGValue(c) + 19 * GetBValue(c)) >> 8; }
+
+// The create-Space window opened for a window showing a regular Space, and for
+// one a real Ctrl+Alt+N took to an incognito Space, whose colours stay dark
+// under the light appearance: the form's text stands out from the background
+// the window shows it on, and the frame is of the form's appearance.
+TEST(IxoCoordinatorBuiltInPanelsTest, TheCreateSpaceWindowsTextStandsOutOnItsBackground) {
+  struct Case {
+    const char* what;
+    bool incognito;
+    const wchar_t* picture;
+  };
+  for (const Case& c :
+       {Case{"a regular Space", false, L"coordinator-panel-create-space-regular.png"},
+        Case{"an incognito Space", true, L"coordinator-panel-create-space-incognito.png"}}) {
+    SCOPED_TRACE(c.what);
+    BuiltInCoordinator built;
+    ASSERT_TRUE(built.started());
+    built.coordinator().preferences().SetUserAppearanceChoice(kAppearanceLight);
+    IxoShellWindow* shell = ForegroundShell(built);
+    ASSERT_NE(shell, nullptr);
+    if (c.incognito) {
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1 key ctrl+alt+n"));
+      ASSERT_TRUE(ixo_test::WaitForState(
+          [&] {
+            return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0;
+          },
+          "the chord to show an incognito Space in the window"));
+    }
+    // The switch's colours have settled.
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return !shell->IsSpaceTransitionActive() && shell->CurrentPalette().dark == c.incognito;
+        },
+        "the window to take the Space's colours"));
+    IxoCreateSpaceWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenTheCreateSpaceWindowFor(built, shell, &window));
+    IxoCreateSpacePanel* form = window->panel();
+    ASSERT_TRUE(ixo_test::WaitForPainted(form->Hwnd()));
+    POINT corner{4, 4};
+    ClientToScreen(form->Hwnd(), &corner);
+    RECT area{};
+    GetWindowRect(window->Hwnd(), &area);
+    COLORREF shown = CLR_INVALID;
+    ASSERT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.picture,
+                                            &shown, corner));
+    ASSERT_NE(shown, CLR_INVALID);
+    EXPECT_GE(std::abs(Luma(form->palette().text) - Luma(shown)), 96)
+        << "text " << std::hex << form->palette().text << " on " << shown;
+    EXPECT_EQ(window->frame_style().dark, form->palette().dark);
+    CloseCreateSpaceWindow();
+    EXPECT_TRUE(ixo_test::WaitForPostedMessages());
+  }
 }
 
 // The create-Space window's colour row, pressed for real, opens the Space

@@ -1,7 +1,8 @@
 // Presenting the Spaces of a real shell window that the coordinator made on
 // the stand-in engine, with this build's own neighbours: what the engine
 // learns of the browser left and the browser shown, the strip's swap around
-// a resize and at the ends of the list, the create form's colours under an
+// a resize, at the ends of the list and with no sidebar frame to end it (the
+// sidebar hidden, the window behind the gate), the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
 // side surface, the reader view's colours and a click on a reader over a
 // split pane, a tab drag that another Space shown under it ends with nothing
@@ -386,6 +387,68 @@ TEST_F(IxoCoordinatorSpacePresentTest, ABounceAtTheEndOfTheListIsCounted) {
   EXPECT_EQ(values.spaceBounces, strip_->bounceCount());
   EXPECT_GT(values.spaceBounces, 0);
 }
+
+// The sidebar ends the strip's slide when it paints the slide's last frame.
+// Where it paints none, hidden by a real Ctrl+S or behind the sign-in gate,
+// the switch a real Ctrl+Alt+Left began still completes: the new Space's page
+// takes its place and the window takes the next switch.
+enum class NoSidebarFrame { kSidebarHidden, kSignedOut };
+
+class StripSwapWithoutSidebarFrameTest : public IxoCoordinatorSpacePresentTest,
+                                         public ::testing::WithParamInterface<NoSidebarFrame> {};
+
+TEST_P(StripSwapWithoutSidebarFrameTest, TheSwitchCompletesAndThePageTakesItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  coordinator().set_access_mode_for_testing(2);
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  ASSERT_EQ(shell_->CurrentSpaceId(), second_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(window_));
+  if (GetParam() == NoSidebarFrame::kSidebarHidden) {
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+s"));
+    ASSERT_TRUE(PumpUntil([&] { return shell_->sidebar_hidden(); })) << "Ctrl+S hides the sidebar";
+    ASSERT_TRUE(PumpUntilPainted(window_));
+  }
+  std::optional<FrozenFrameClock> frozen(std::in_place);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Left"));
+  ASSERT_TRUE(PumpUntil([&] { return strip_->swapStart() != 0; }, 3000))
+      << "the chord starts the strip's swap";
+  ASSERT_EQ(shell_->CurrentSpaceId(), first_);
+  HWND page = EngineWindow(first_browser_);
+  RECT client{};
+  GetClientRect(window_, &client);
+  EXPECT_GE(ChildRect(page).left, client.right) << "the page waits out of sight for the slide";
+  if (GetParam() == NoSidebarFrame::kSignedOut) {
+    coordinator().SignOut();
+    ASSERT_EQ(coordinator().access_mode(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window_); })) << "the window stayed out";
+  }
+
+  frozen.reset();
+  EXPECT_TRUE(PumpUntil([&] { return Settled() && !shell_->IsSpaceTransitionActive(); }))
+      << "the switch never completed";
+  EXPECT_EQ(shell_->CurrentSpaceId(), first_);
+  EXPECT_NE(GetWindowLongPtrW(page, GWL_STYLE) & WS_VISIBLE, 0);
+  RECT placed = ChildRect(page);
+  RECT content = shell_->content_rect();
+  EXPECT_TRUE(EqualRect(&placed, &content)) << "the page stayed out of sight";
+  if (GetParam() == NoSidebarFrame::kSidebarHidden) {
+    ASSERT_TRUE(PumpUntilPainted(window_));
+    Screenshot(L"ixo_space_switch_sidebar_hidden.png");
+    // Nothing of the first switch holds the next one back.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+Right"));
+    EXPECT_TRUE(PumpUntil([&] { return shell_->CurrentSpaceId() == second_ && Settled(); }))
+        << "the next switch was held back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoFrame, StripSwapWithoutSidebarFrameTest,
+                         ::testing::Values(NoSidebarFrame::kSidebarHidden,
+                                           NoSidebarFrame::kSignedOut),
+                         [](const ::testing::TestParamInfo<NoSidebarFrame>& info) {
+                           return std::string(info.param == NoSidebarFrame::kSidebarHidden
+                                                  ? "SidebarHidden"
+                                                  : "SignedOut");
+                         });
 
 TEST_F(IxoCoordinatorSpacePresentTest, TheCreateFormsPreviewFollowsAnAppearanceChange) {
   ASSERT_NO_FATAL_FAILURE(OpenShell());
