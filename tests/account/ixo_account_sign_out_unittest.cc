@@ -570,21 +570,7 @@ TEST_F(AccountSignOutTest, TheNextPersonsCtrlZUndoesNothingOfTheEndedAccount) {
     return false;
   };
   // A real click on the page: the window in front, its page with the keys.
-  auto click_the_page = [&] {
-    const RECT page = shell->content_rect();
-    POINT at{(page.left + page.right) / 2, (page.top + page.bottom) / 2};
-    ClientToScreen(hwnd, &at);
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                           std::to_wstring(at.y) + L" click 1"));
-    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
-    ASSERT_TRUE(ixo_test::WaitForState(
-        [&] {
-          wchar_t name[16] = {};
-          GetClassNameW(GetFocus(), name, 16);
-          return coordinator.windows().FocusedShellHwnd() == hwnd && _wcsicmp(name, L"Edit") != 0;
-        },
-        "the window's page to hold the keyboard focus"));
-  };
+  auto click_the_page = [&] { ClickShellPage(coordinator, shell); };
 
   IxoSpace trip;
   trip.name = "Hana's trip";

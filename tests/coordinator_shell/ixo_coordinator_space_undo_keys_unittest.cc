@@ -18,6 +18,7 @@
 #include "common/ixo_test_util.h"
 #include "ixo_command_ids.h"
 #include "ixo_coordinator_shell_window_fixture.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
 #include "ixo_shell_window_hosts.h"
@@ -41,23 +42,7 @@ class CoordinatorSpaceUndoKeysTest : public CoordinatorWorkShellTest {
   }
   // A real click in the middle of `shell`'s page: the window comes to the
   // front with the keyboard focus on its page, out of any text field.
-  void ClickThePage(IxoShellWindow* shell) {
-    const HWND window = shell->window_handle();
-    const RECT page = shell->content_rect();
-    POINT at{(page.left + page.right) / 2, (page.top + page.bottom) / 2};
-    ClientToScreen(window, &at);
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
-                                           std::to_wstring(at.y) + L" click 1"));
-    ASSERT_TRUE(ixo_test::WaitForForeground(window));
-    ASSERT_TRUE(ixo_test::WaitForState(
-        [&] {
-          wchar_t name[16] = {};
-          GetClassNameW(GetFocus(), name, 16);
-          return coordinator_->windows().FocusedShellHwnd() == window &&
-                 _wcsicmp(name, L"Edit") != 0;
-        },
-        "the window's page to hold the keyboard focus"));
-  }
+  void ClickThePage(IxoShellWindow* shell) { ClickShellPage(*coordinator_, shell); }
   // A bookmark added in the first window's Space inside an undo group; its
   // row id in `saved`.
   void AddABookmarkInAGroup(std::string* saved) {
