@@ -98,6 +98,7 @@ class DataAccountHost final : public IxoCoordinatorHostObject<IxoDataAccountHost
   void CloseMigrationWindow() override {
     c_.import_controller().migration().CloseMigrationWindow();
   }
+  void ForgetUndoHistories() override { c_.space_undo().ForgetAllShells(); }
   void UpdateStartupProfile() override { c_.spaces().UpdateStartupProfile(); }
   void PublishSpacesAndRules() override { c_.PublishSpacesAndRules(); }
   void PublishRules() override { c_.PublishRules(); }

@@ -65,6 +65,7 @@ void IxoDataAccountController::Switch(const std::string& account_id, bool notify
   const std::wstring& user_data_dir = host_.user_data_dir();
   host_.FlushDeferredSaves();
   host_.CloseMigrationWindow();
+  if (account_id != account_id_) host_.ForgetUndoHistories();
   account_id_ = account_id;
   local_store_.Close();
   if (notify && account_id == kGuestAccountId) {

@@ -40,6 +40,9 @@ class IxoDataAccountHost {
   // Before a switch: pending saves written, the migration window closed.
   virtual void FlushDeferredSaves() = 0;
   virtual void CloseMigrationWindow() = 0;
+  // Another account's data is about to open: the windows' undo and redo
+  // histories, which name the old account's rows, Spaces and tabs, go.
+  virtual void ForgetUndoHistories() = 0;
   // After a switch.
   virtual void UpdateStartupProfile() = 0;
   virtual void PublishSpacesAndRules() = 0;

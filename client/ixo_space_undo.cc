@@ -324,6 +324,8 @@ void IxoSpaceUndo::DropNewestEntry(int64_t shell) {
 
 void IxoSpaceUndo::ForgetShell(int64_t shell) { states_.erase(shell); }
 
+void IxoSpaceUndo::ForgetAllShells() { states_.clear(); }
+
 void IxoSpaceUndo::RemoveSpace(const std::string& space_id) {
   // A deletion's entry only names the Space its window showed; it holds the
   // deleted Space itself, whose one way back it is.

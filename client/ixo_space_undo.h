@@ -167,6 +167,8 @@ class IxoSpaceUndo {
   bool DeleteSpaceRecorded(const std::string& space_id);
   // The shell window closed: its history goes with it.
   void ForgetShell(int64_t shell);
+  // Another account's data opened: no window's history applies to it.
+  void ForgetAllShells();
   // The Space was deleted: every window's undo and redo entries of that Space
   // go, the others keep their order.
   void RemoveSpace(const std::string& space_id);

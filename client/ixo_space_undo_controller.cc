@@ -46,6 +46,10 @@ void IxoSpaceUndoController::ForgetShell(int64_t shell) {
   if (history_) history_->ForgetShell(shell);
 }
 
+void IxoSpaceUndoController::ForgetAllShells() {
+  if (history_) history_->ForgetAllShells();
+}
+
 void IxoSpaceUndoController::ForgetSpace(const std::string& space_id) {
   if (history_) history_->RemoveSpace(space_id);
 }

@@ -71,6 +71,8 @@ class IxoSpaceUndoController final : public IxoSpaceUndo::Host {
   void NoteOpenedTabUrls(const ixo_framework::WindowSnapshot& snapshot);
   // The shell window closed: its history goes.
   void ForgetShell(int64_t shell);
+  // Another account's data opens: every window's history goes.
+  void ForgetAllShells();
   // The Space was deleted: no window can undo or redo into it any more.
   void ForgetSpace(const std::string& space_id);
 

@@ -39,9 +39,13 @@
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_sync_bridge_access.h"
+#include "ixo_tab_rows.h"
 #include "ixo_text_conversion.h"
 #include "ixo_window_request.h"
+#include "ixo_windows_controller.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -598,6 +602,85 @@ TEST_F(AccountSignOutTest, ChordsTypedIntoTheFirstRunWindowRunNothingInTheWindow
     EXPECT_EQ(VisibleFirstRunWindow(), gate);
     EXPECT_EQ(coordinator.access_mode(), 0);
   }
+}
+
+// A Space deleted before the sign-out leaves its undo entry, with the Space's
+// bookmark, in the window's history; the next person, given the window back
+// at the grant, finds that history empty: Ctrl+Z typed there brings nothing
+// of the ended account into theirs, while their own deletion undoes as ever.
+TEST_F(AccountSignOutTest, TheNextPersonsCtrlZUndoesNothingOfTheEndedAccount) {
+  SignedInPage session(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  IxoShellWindow* shell = session.page.shell;
+  const HWND hwnd = session.page.hwnd;
+  const WindowId window = session.page.window;
+  IxoSpaceManager* manager = coordinator.services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  auto has_space = [&](const std::string& name) {
+    for (const SpaceListEntry& entry : manager->SpaceListEntries()) {
+      if (entry.name == name) return true;
+    }
+    return false;
+  };
+  auto has_bookmark = [&](const std::string& url) {
+    for (const SpaceListEntry& entry : manager->SpaceListEntries()) {
+      for (const LocalStoreTabRow& row :
+           ListSpaceBookmarkRows(coordinator.local_store(), entry.profileId, entry.id,
+                                 RowFaviconForm::kText)) {
+        if (row.url == url) return true;
+      }
+    }
+    return false;
+  };
+  // A real click on the page: the window in front, its page with the keys.
+  auto click_the_page = [&] { ClickShellPage(coordinator, shell); };
+
+  IxoSpace trip;
+  trip.name = "Hana's trip";
+  trip.profileId = "Default";
+  const std::string trip_id = manager->AddRestoredSpace(trip);
+  ASSERT_FALSE(trip_id.empty());
+  ASSERT_FALSE(AddBookmarkRow(coordinator.local_store(), "Default", trip_id, "", "Hana's hotel",
+                              "https://hana-hotel.test/", /*isFolder=*/false, "", 0, 0)
+                   .empty());
+  ASSERT_NO_FATAL_FAILURE(click_the_page());
+  ASSERT_TRUE(coordinator.space_undo().DeleteSpace(trip_id));
+  ASSERT_EQ(coordinator.space_undo().Labels(window, false),
+            std::vector<std::string>{"spaceUndo.action.deleteSpace"});
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(coordinator.data_account_id(), "default-account-id");
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the grant did not bring the window back";
+  const WindowId shown = shell->ActiveBrowserId();
+  ASSERT_GT(shown, 0);
+  EXPECT_EQ(coordinator.space_undo().Depths(shown), std::make_pair(0, 0))
+      << "the ended account's entries stayed in the window";
+  EXPECT_FALSE(coordinator.space_undo().CanUndo(shown));
+
+  ASSERT_NO_FATAL_FAILURE(click_the_page());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+z"));
+  // The guest's own deletion, and a Ctrl+Z after the first one, which brings
+  // it back: by then the first has been handled too.
+  IxoSpace own;
+  own.name = "Guest's trip";
+  own.profileId = "Default";
+  const std::string own_id = manager->AddRestoredSpace(own);
+  ASSERT_FALSE(own_id.empty());
+  ASSERT_TRUE(coordinator.space_undo().DeleteSpace(own_id));
+  ASSERT_FALSE(has_space("Guest's trip"));
+  ASSERT_NO_FATAL_FAILURE(click_the_page());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+z"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return has_space("Guest's trip"); },
+                                     "Ctrl+Z to make the guest's deleted Space again"));
+  EXPECT_FALSE(has_space("Hana's trip")) << "the ended account's Space came into the guest's";
+  EXPECT_FALSE(has_bookmark("https://hana-hotel.test/"))
+      << "the ended account's bookmark came into the guest's";
+  Screenshot(hwnd, L"sign-out-undo-history-gone.png");
 }
 
 // A window opened incognito with its chord goes with the session it was

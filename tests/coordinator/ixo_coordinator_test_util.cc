@@ -14,6 +14,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_toast.h"
 #include "ixo_wait_for_shell.h"
+#include "ixo_windows_controller.h"
 
 namespace ixo_client {
 
@@ -50,6 +51,23 @@ std::string AreaChromiumAddress() {
   std::string text = ixo_test::ReadFileBytes(path);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+void ClickShellPage(IxoCoordinator& coordinator, IxoShellWindow* shell) {
+  const HWND window = shell->window_handle();
+  const RECT page = shell->content_rect();
+  POINT at{(page.left + page.right) / 2, (page.top + page.bottom) / 2};
+  ClientToScreen(window, &at);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(at.x) + L" " +
+                                         std::to_wstring(at.y) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForForeground(window));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        wchar_t name[16] = {};
+        GetClassNameW(GetFocus(), name, 16);
+        return coordinator.windows().FocusedShellHwnd() == window && _wcsicmp(name, L"Edit") != 0;
+      },
+      "the window's page to hold the keyboard focus"));
 }
 
 bool PassSignInGate(IxoCoordinator& coordinator) {

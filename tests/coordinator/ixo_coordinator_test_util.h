@@ -60,6 +60,11 @@ std::string AreaChromiumAddress();
 // window is up already.
 [[nodiscard]] bool PassSignInGate(IxoCoordinator& coordinator);
 
+// A real click in the middle of `shell`'s page, which nothing covers there:
+// the window comes to the front with the keyboard focus on its page, out of
+// any text field. Fails the test (fatally) on the step that did not happen.
+void ClickShellPage(IxoCoordinator& coordinator, IxoShellWindow* shell);
+
 // Pumps until the toast on screen, not fading out, is titled `title`; false
 // after `ms`, *shown (may be null) then holding the title on screen.
 bool WaitForToastTitled(const std::wstring& title, int ms, std::wstring* shown = nullptr);
