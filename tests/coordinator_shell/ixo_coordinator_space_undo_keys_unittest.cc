@@ -112,7 +112,9 @@ class CoordinatorSpaceUndoKeysTest : public CoordinatorWorkShellTest {
         [&] { return watch.openings() > 0 && !watch.open(); }, 10000))
         << "the application menu did not open and close";
     ASSERT_TRUE(read) << "the menu has no Undo entry";
-    if (pick_undo) ASSERT_TRUE(picked) << "the Undo entry was not clicked";
+    if (pick_undo) {
+      ASSERT_TRUE(picked) << "the Undo entry was not clicked";
+    }
   }
   ixo_framework::WindowId second_ = 0;
   IxoShellWindow* other_ = nullptr;
