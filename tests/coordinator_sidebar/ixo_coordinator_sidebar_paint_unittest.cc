@@ -15,7 +15,8 @@
 // leaving row at the hot place stays lit, a row cut at the upper region's top
 // still cut; the Space root row stays lit while the pointer is on its folder
 // preview; a pinned row hidden below the upper region shows in the room a
-// drag that opens the grid makes under it.
+// drag that opens the grid makes under it; the active pinned tile is
+// outlined on a light look only, active rows on both.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -1607,6 +1608,92 @@ TEST_F(IxoCoordinatorSidebarPaintTest, AHiddenPinnedRowShowsBelowTheRegionWhileA
   EXPECT_EQ(tiles.size(), static_cast<size_t>(kPinned)) << "Escape pinned nothing";
 }
 
+
+// The active item's fill, clicked into place, in the light and the dark look:
+// an active tab row or bookmark row is outlined (in the border colour, or on
+// a dark palette in the raised fill mixed with white); the active pinned tile
+// only on a light palette, where its fill alone matches the sidebar's.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheActiveItemsOutlineFollowsTheLook) {
+  ASSERT_NO_FATAL_FAILURE(Pin("Alpha", 0));
+  coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Saved",
+                                                 "https://saved.example/");
+  const TabId plain = OpenTab("https://plain.example/");
+  ASSERT_GT(plain, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1 && View().BookmarkRows().size() == 1 &&
+               RowOf(plain) >= 0;
+      },
+      10000))
+      << "the pinned item, the bookmark and the tab show";
+  const int s = MulDiv(1, Dpi(), 96);
+  enum Item { kTile, kBookmark, kTabRow };
+  struct Look {
+    const char* name;
+    int appearance;
+  };
+  for (const Look& look : {Look{"light", kAppearanceLight}, Look{"dark", kAppearanceDark}}) {
+    SCOPED_TRACE(look.name);
+    coordinator_->preferences().SetUserAppearanceChoice(look.appearance);
+    ASSERT_TRUE(PumpUntil([&] { return Palette().dark == (look.appearance == kAppearanceDark); },
+                          10000))
+        << "the window takes the look";
+    const struct {
+      const char* name;
+      Item item;
+      // Whether the top edge of the active fill is an outline.
+      bool light, dark;
+    } items[] = {{"pinned tile", kTile, true, false},
+                 {"bookmark row", kBookmark, true, true},
+                 {"tab row", kTabRow, true, true}};
+    for (const auto& c : items) {
+      SCOPED_TRACE(c.name);
+      auto rect = [&]() -> RECT {
+        switch (c.item) {
+          case kTile: return View().PinnedTiles()[0].rect;
+          case kBookmark: return View().BookmarkRows()[0].rect;
+          default: return RowOf(plain) >= 0 ? View().TabRows()[RowOf(plain)].rect : RECT{};
+        }
+      };
+      auto active = [&] {
+        switch (c.item) {
+          case kTile: return View().PinnedTiles()[0].active;
+          case kBookmark: return View().BookmarkRows()[0].active;
+          default: return RowOf(plain) >= 0 && View().TabRows()[RowOf(plain)].active;
+        }
+      };
+      const RECT r = rect();
+      ASSERT_TRUE(Visible(r));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(r))) + L" click 1"));
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            Sync();
+            return active();
+          },
+          10000))
+          << "the click made it active";
+      ASSERT_NO_FATAL_FAILURE(RestOnThePage());
+      const IxoPalette palette = Palette();
+      const RECT now = rect();
+      // Rows are filled 2 DIP inside their rectangle, tiles to its edge; the
+      // point lies right of the icons and titles' start, clear of the corners.
+      const int top = c.item == kTile ? now.top : now.top + 2 * s;
+      const POINT edge{now.right - 14 * s, top};
+      const POINT inside{edge.x, top + 3 * s};
+      ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(inside) == palette.raised; }, 10000))
+          << "the active fill shows";
+      const bool outlined = palette.dark ? c.dark : c.light;
+      if (outlined) {
+        EXPECT_NE(ScreenPixel(edge), palette.raised) << "the fill's edge is not outlined";
+      } else {
+        EXPECT_EQ(ScreenPixel(edge), palette.raised) << "the fill's edge is outlined";
+      }
+    }
+    Shot(look.appearance == kAppearanceDark ? L"sidebar_active_fills_dark.png"
+                                            : L"sidebar_active_fills_light.png");
+  }
+}
 
 }  // namespace
 }  // namespace ixo_client
