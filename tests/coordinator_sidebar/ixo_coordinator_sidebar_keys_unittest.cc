@@ -30,14 +30,23 @@ namespace {
 using ixo_framework::TabId;
 using ixo_framework::WindowId;
 
-TEST(IxoCoordinatorSidebarKeysTest, DeleteOnTheFocusedTabWaitsForTheAgentToHandOver) {
+// A coordinator past the sign-in gate with the real keyboard hook.
+class IxoCoordinatorSidebarKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built.started());
+    coordinator.set_access_mode_for_testing(2);
+    ASSERT_TRUE(keys.Install(&coordinator.windows(), coordinator.preferences()));
+  }
+  void TearDown() override { keys.Uninstall(); }
+
   BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
   ixo_engine::IxoStandInFramework& engine = built.engine();
-  coordinator.set_access_mode_for_testing(2);
   IxoBuiltInKeyboardHook keys;
-  ASSERT_TRUE(keys.Install(&coordinator.windows(), coordinator.preferences()));
+};
+
+TEST_F(IxoCoordinatorSidebarKeysTest, DeleteOnTheFocusedTabWaitsForTheAgentToHandOver) {
   const WindowId own =
       engine.OpenWindowForTesting(ixo_framework::kUser, "Default", "Own", "https://own.example/");
   IxoShellWindow* shell = ShellInFront(coordinator, own);
@@ -98,15 +107,9 @@ TEST(IxoCoordinatorSidebarKeysTest, DeleteOnTheFocusedTabWaitsForTheAgentToHandO
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
     ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   }
-  keys.Uninstall();
 }
 
-TEST(IxoCoordinatorSidebarKeysTest, CtrlPageDownStepsThroughTheSidebarInItsOrder) {
-  BuiltInCoordinator built;
-  ASSERT_TRUE(built.started());
-  IxoCoordinator& coordinator = built.coordinator();
-  ixo_engine::IxoStandInFramework& engine = built.engine();
-  coordinator.set_access_mode_for_testing(2);
+TEST_F(IxoCoordinatorSidebarKeysTest, CtrlPageDownStepsThroughTheSidebarInItsOrder) {
   IxoSpaceManager* manager = coordinator.services().space_manager().manager();
   ASSERT_NE(manager, nullptr);
   IxoSpace work;
@@ -114,8 +117,6 @@ TEST(IxoCoordinatorSidebarKeysTest, CtrlPageDownStepsThroughTheSidebarInItsOrder
   work.profileId = "Profile 2";
   const std::string space = manager->AddRestoredSpace(work);
   ASSERT_FALSE(space.empty());
-  IxoBuiltInKeyboardHook keys;
-  ASSERT_TRUE(keys.Install(&coordinator.windows(), coordinator.preferences()));
   const WindowId window = engine.OpenWindowForTesting(ixo_framework::kUser, "Profile 2", "First",
                                                       "https://first.example/");
   IxoShellWindow* shell = ShellInFront(coordinator, window);
@@ -130,14 +131,11 @@ TEST(IxoCoordinatorSidebarKeysTest, CtrlPageDownStepsThroughTheSidebarInItsOrder
   const TabId first = active();
   ASSERT_GT(first, 0);
 
-  NewPinnedRow pin;
-  pin.guid = "pin-alpha";
-  pin.url = "https://alpha.example/";
-  pin.title = "Alpha";
-  pin.profileId = "Profile 2";
-  pin.spaceId = space;
-  pin.index = 0;
-  ASSERT_FALSE(coordinator.local_store().CreatePinnedRow(pin).empty());
+  ASSERT_FALSE(coordinator.local_store()
+                   .CreatePinnedRow({.guid = "pin-alpha", .url = "https://alpha.example/",
+                                     .title = "Alpha", .profileId = "Profile 2", .spaceId = space,
+                                     .index = 0})
+                   .empty());
   ASSERT_FALSE(coordinator.saved_rows()
                    .AddBookmarkToWindow(shell->shell_id(), "", "Saved", "https://saved.example/")
                    .empty());
@@ -196,7 +194,6 @@ TEST(IxoCoordinatorSidebarKeysTest, CtrlPageDownStepsThroughTheSidebarInItsOrder
   GetWindowRect(hwnd, &area);
   EXPECT_TRUE(
       ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\sidebar_ctrl_tab_order.png"));
-  keys.Uninstall();
 }
 
 }  // namespace
