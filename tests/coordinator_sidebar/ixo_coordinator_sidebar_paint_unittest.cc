@@ -16,7 +16,8 @@
 // still cut; the Space root row stays lit while the pointer is on its folder
 // preview; a pinned row hidden below the upper region shows in the room a
 // drag that opens the grid makes under it; the active pinned tile is
-// outlined on a light look only, active rows on both.
+// outlined on a light look only, active rows on both; the rows the layout verb
+// reads list a split of three's panes and, under Alt, its buttons.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -285,6 +286,23 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     ASSERT_NE(shell_->hosts()->strip()->swapStart(), 0u) << "the slide is still under way";
   }
   int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
+  // The real pointer on the first pane of the split of three in `splitRow`,
+  // then Alt held: each pane shows its remove-pane button.
+  void HoldAltOverSplit(int splitRow, RECT* firstPane, std::vector<RECT>* boxes) {
+    const RECT row = View().TabRows()[splitRow].rect;
+    *firstPane = RECT{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(*firstPane)))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(*firstPane))))
+        << "the pointer is over the split";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+    PumpUntil(
+        [&] {
+          *boxes = SidebarRemovePaneBoxes(&View(), splitRow, Dpi());
+          return !boxes->empty();
+        },
+        3000);
+    ASSERT_EQ(boxes->size(), 3u) << "the Alt hover shows the remove-pane buttons";
+  }
   void Pin(const std::string& title, int index) {
     NewPinnedRow row;
     row.guid = "pin-" + title;
@@ -373,20 +391,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhere
 
   // Over the split with Alt held each pane offers to leave the split; the
   // one under the pointer is filled.
-  const RECT row = View().TabRows()[splitRow].rect;
-  const RECT firstPane{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(firstPane)))));
-  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(firstPane))))
-      << "the pointer is over the split";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+  RECT firstPane{};
   std::vector<RECT> boxes;
-  PumpUntil(
-      [&] {
-        boxes = SidebarRemovePaneBoxes(&View(), splitRow, Dpi());
-        return !boxes.empty();
-      },
-      3000);
-  ASSERT_EQ(boxes.size(), 3u) << "the Alt hover shows the remove-pane buttons";
+  ASSERT_NO_FATAL_FAILURE(HoldAltOverSplit(splitRow, &firstPane, &boxes));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(boxes[1])))));
   ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(boxes[1]))));
   ASSERT_TRUE(PumpUntil(
@@ -1693,6 +1700,113 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheActiveItemsOutlineFollowsTheLook) {
     Shot(look.appearance == kAppearanceDark ? L"sidebar_active_fills_dark.png"
                                             : L"sidebar_active_fills_light.png");
   }
+}
+
+// The rows the window-layout verb reads from the shell, under a real pointer
+// over a split of three with Alt held: the split's row lists its three panes'
+// tabs, audio states and mute boxes, and the buttons that take a pane out,
+// where they are drawn, with the one under the pointer named; no other row
+// has them, and they go with the released Alt.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutRowsListASplitOfThreesPanesAndItsButtonsUnderAlt) {
+  const TabId left = OpenTab("https://l.example/");
+  const TabId middle = OpenTab("https://m.example/");
+  const TabId right = OpenTab("https://r.example/");
+  const char* made = engine_->CreateSplit(window_, left, middle, "vertical");
+  ASSERT_NE(made, nullptr);
+  const std::string split = made;
+  ASSERT_TRUE(engine_->AddTabToSplit(window_, split.c_str(), right, 2));
+  Sync();
+  const int splitRow = RowOf(left);
+  ASSERT_GE(splitRow, 0);
+  ASSERT_EQ(View().TabRows()[splitRow].panes.size(), 3u) << "one row of three panes";
+  // The row objects of the tab rows, in list order.
+  auto tabRows = [&] {
+    std::vector<base::DictValue> rows;
+    const base::ListValue all = shell_->SidebarRowsJson();
+    for (const base::Value& v : all) {
+      const base::DictValue* row = v.GetIfDict();
+      if (row && row->FindString("band") && *row->FindString("band") == "tabs" &&
+          row->FindInt("tabId")) {
+        rows.push_back(row->Clone());
+      }
+    }
+    return rows;
+  };
+  auto ints = [](const base::DictValue& row, const char* key) {
+    std::vector<int> out;
+    if (const base::ListValue* list = row.FindList(key)) {
+      for (const base::Value& v : *list) out.push_back(v.GetIfInt().value_or(-9));
+    }
+    return out;
+  };
+  auto boxes = [](const base::DictValue& row, const char* key) {
+    std::vector<RECT> out;
+    if (const base::ListValue* list = row.FindList(key)) {
+      for (const base::Value& v : *list) {
+        const base::DictValue* b = v.GetIfDict();
+        if (!b) continue;
+        out.push_back(RECT{b->FindInt("left").value_or(-1), b->FindInt("top").value_or(-1),
+                           b->FindInt("right").value_or(-1), b->FindInt("bottom").value_or(-1)});
+      }
+    }
+    return out;
+  };
+  {
+    const std::vector<base::DictValue> rows = tabRows();
+    ASSERT_EQ(rows.size(), View().TabRows().size());
+    const base::DictValue& row = rows[splitRow];
+    EXPECT_EQ(ints(row, "paneTabIds"), (std::vector<int>{left, middle, right}));
+    ASSERT_NE(row.FindList("audio"), nullptr);
+    EXPECT_EQ(row.FindList("audio")->size(), 3u);
+    EXPECT_EQ(boxes(row, "muteBoxes").size(), 3u);
+    for (const base::DictValue& other : rows) {
+      EXPECT_EQ(other.FindList("liftBoxes"), nullptr) << "a row has buttons before any Alt";
+    }
+    // A plain row lists one pane and no pane list.
+    EXPECT_EQ(rows[0].FindList("paneTabIds"), nullptr);
+    ASSERT_NE(rows[0].FindList("audio"), nullptr);
+    EXPECT_EQ(rows[0].FindList("audio")->size(), 1u);
+  }
+
+  RECT firstPane{};
+  std::vector<RECT> drawn;
+  ASSERT_NO_FATAL_FAILURE(HoldAltOverSplit(splitRow, &firstPane, &drawn));
+  struct Hot {
+    const char* name;
+    int pane;
+  };
+  for (const Hot& hot : {Hot{"on the pane", -1}, Hot{"on the second button", 1}}) {
+    SCOPED_TRACE(hot.name);
+    const POINT at = hot.pane < 0 ? Middle(firstPane) : Middle(drawn[hot.pane]);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(at))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(at)));
+    std::vector<base::DictValue> rows;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          rows = tabRows();
+          return static_cast<int>(rows.size()) > splitRow &&
+                 rows[splitRow].FindInt("liftHotPane") == std::optional<int>(hot.pane);
+        },
+        5000))
+        << "the row names the button under the pointer";
+    ASSERT_GT(static_cast<int>(rows.size()), splitRow);
+    const std::vector<RECT> listed = boxes(rows[splitRow], "liftBoxes");
+    ASSERT_EQ(listed.size(), 3u);
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_TRUE(EqualRect(&listed[i], &drawn[i])) << "button " << i << " is listed elsewhere";
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (static_cast<int>(i) != splitRow) EXPECT_EQ(rows[i].FindList("liftBoxes"), nullptr);
+    }
+    EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, no drop target";
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return SidebarRemovePaneBoxes(&View(), splitRow, Dpi()).empty(); },
+                        10000))
+      << "the released Alt hides the remove-pane buttons";
+  const std::vector<base::DictValue> after = tabRows();
+  ASSERT_GT(static_cast<int>(after.size()), splitRow);
+  EXPECT_EQ(after[splitRow].FindList("liftBoxes"), nullptr) << "the buttons outlived the Alt";
 }
 
 }  // namespace
