@@ -17,7 +17,8 @@
 // preview; a pinned row hidden below the upper region shows in the room a
 // drag that opens the grid makes under it; the active pinned tile is
 // outlined on a light look only, active rows on both; the rows the layout verb
-// reads list a split of three's panes and, under Alt, its buttons.
+// reads list a split of three's panes and, under Alt, its buttons; a new tab
+// page's row is titled incognito only in an incognito Space.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_frame_clock.h"
+#include "ixo_i18n.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
@@ -1807,6 +1809,51 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutRowsListASplitOfThreesPanesAndIt
   const std::vector<base::DictValue> after = tabRows();
   ASSERT_GT(static_cast<int>(after.size()), splitRow);
   EXPECT_EQ(after[splitRow].FindList("liftBoxes"), nullptr) << "the buttons outlived the Alt";
+}
+
+// A new tab page's row in a regular window: titled as any new tab in the
+// window's own Space, and as an incognito one in an incognito Space the
+// window shows.
+TEST_F(IxoCoordinatorSidebarPaintTest, ANewTabPagesRowIsIncognitoOnlyInAnIncognitoSpace) {
+  const std::wstring incognito = I18nString("common.newTabPage.incognitoTitle");
+  auto titleOf = [&](TabId tab) -> std::wstring {
+    for (const SidebarTabRow& row : View().TabRows()) {
+      if (!row.panes.empty() && row.panes[0].tabId == tab) return row.panes[0].title;
+    }
+    return L"";
+  };
+  const TabId own = OpenTab("chrome://newtab/");
+  ASSERT_GT(own, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return !titleOf(own).empty();
+      },
+      10000))
+      << "the new tab page's row shows";
+  EXPECT_NE(titleOf(own), incognito) << "the window's own Space titles it incognito";
+
+  coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() == 0; },
+      10000))
+      << "the window shows an incognito Space";
+  const ixo_framework::WindowId presented = shell_->ActiveBrowserId();
+  ASSERT_GT(presented, 0);
+  ASSERT_NE(presented, window_) << "the incognito Space has a browser of its own";
+  TabId page = 0;
+  engine_->OpenTab(&page, presented, "chrome://newtab/");
+  ASSERT_GT(page, 0);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        InvalidateRect(Hwnd(), nullptr, FALSE);
+        return titleOf(page) == incognito;
+      },
+      10000))
+      << "the row reads " << WideToUtf8(titleOf(page));
+  Shot(L"sidebar_incognito_space_new_tab_page.png");
 }
 
 }  // namespace
