@@ -18,7 +18,8 @@
 // drag that opens the grid makes under it; the active pinned tile is
 // outlined on a light look only, active rows on both; the rows the layout verb
 // reads list a split of three's panes and, under Alt, its buttons; a new tab
-// page's row is titled incognito only in an incognito Space.
+// page's row is titled incognito only in an incognito Space; the drop target
+// the layout verb reads follows a real tab drag.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -1854,6 +1855,46 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ANewTabPagesRowIsIncognitoOnlyInAnIncogni
       10000))
       << "the row reads " << WideToUtf8(titleOf(page));
   Shot(L"sidebar_incognito_space_new_tab_page.png");
+}
+
+// The drop target the window-layout verb reads during a real drag of a tab
+// row down the list: the dragged tab, the tab band, the gap it would fill and
+// no folder; nothing once the drag has ended.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutDragNamesARealTabDragsTarget) {
+  std::vector<TabId> tabs;
+  for (int i = 0; i < 4; ++i) tabs.push_back(OpenTab("https://drag" + std::to_string(i) + ".example/"));
+  Sync();
+  const int from = RowOf(tabs[0]);
+  const int over = RowOf(tabs[3]);
+  ASSERT_GE(from, 0);
+  ASSERT_GT(over, from);
+  EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "a drop target before any drag";
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[from].rect)));
+  const RECT target = View().TabRows()[over].rect;
+  const POINT below{Middle(target).x, target.bottom - 4};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(below))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(below))) << "the drag follows the pointer";
+  const std::string key = "tab:" + std::to_string(tabs[0]);
+  base::DictValue drag;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        drag = shell_->SidebarDragJson();
+        const std::optional<int> gap = drag.FindInt("gapSlot");
+        return drag.FindString("key") && *drag.FindString("key") == key && gap && *gap > from;
+      },
+      5000))
+      << "the drag is not reported with a gap below where it started";
+  ASSERT_NE(drag.FindString("kind"), nullptr);
+  EXPECT_EQ(*drag.FindString("kind"), "tab");
+  ASSERT_NE(drag.FindString("band"), nullptr);
+  EXPECT_EQ(*drag.FindString("band"), "tabs");
+  EXPECT_EQ(drag.FindInt("folderRow"), std::optional<int>(-1));
+  ASSERT_NE(drag.FindString("dropFolder"), nullptr);
+  EXPECT_EQ(*drag.FindString("dropFolder"), "");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+  EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "the ended drag is still reported";
 }
 
 }  // namespace
