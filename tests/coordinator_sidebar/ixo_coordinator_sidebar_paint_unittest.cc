@@ -15,7 +15,11 @@
 // leaving row at the hot place stays lit, a row cut at the upper region's top
 // still cut; the Space root row stays lit while the pointer is on its folder
 // preview; a pinned row hidden below the upper region shows in the room a
-// drag that opens the grid makes under it.
+// drag that opens the grid makes under it; the active pinned tile is
+// outlined on a light look only, active rows on both; the rows the layout verb
+// reads list a split of three's panes and, under Alt, its buttons; a new tab
+// page's row is titled incognito only in an incognito Space; the drop target
+// the layout verb reads follows a real tab drag.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include "ixo_engine_window_cache.h"
 #include "ixo_folder_preview_window.h"
 #include "ixo_frame_clock.h"
+#include "ixo_i18n.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
@@ -284,6 +289,23 @@ class IxoCoordinatorSidebarPaintTest : public ::testing::Test {
     ASSERT_NE(shell_->hosts()->strip()->swapStart(), 0u) << "the slide is still under way";
   }
   int Dpi() { return static_cast<int>(GetDpiForWindow(Hwnd())); }
+  // The real pointer on the first pane of the split of three in `splitRow`,
+  // then Alt held: each pane shows its remove-pane button.
+  void HoldAltOverSplit(int splitRow, RECT* firstPane, std::vector<RECT>* boxes) {
+    const RECT row = View().TabRows()[splitRow].rect;
+    *firstPane = RECT{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(*firstPane)))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(*firstPane))))
+        << "the pointer is over the split";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+    PumpUntil(
+        [&] {
+          *boxes = SidebarRemovePaneBoxes(&View(), splitRow, Dpi());
+          return !boxes->empty();
+        },
+        3000);
+    ASSERT_EQ(boxes->size(), 3u) << "the Alt hover shows the remove-pane buttons";
+  }
   void Pin(const std::string& title, int index) {
     NewPinnedRow row;
     row.guid = "pin-" + title;
@@ -372,20 +394,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, SpeakersAndRemovePaneButtonsAreDrawnWhere
 
   // Over the split with Alt held each pane offers to leave the split; the
   // one under the pointer is filled.
-  const RECT row = View().TabRows()[splitRow].rect;
-  const RECT firstPane{row.left, row.top, row.left + (row.right - row.left) / 3, row.bottom};
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(firstPane)))));
-  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(firstPane))))
-      << "the pointer is over the split";
-  ASSERT_TRUE(ixo_test::RunXdotool(L"keydown alt"));
+  RECT firstPane{};
   std::vector<RECT> boxes;
-  PumpUntil(
-      [&] {
-        boxes = SidebarRemovePaneBoxes(&View(), splitRow, Dpi());
-        return !boxes.empty();
-      },
-      3000);
-  ASSERT_EQ(boxes.size(), 3u) << "the Alt hover shows the remove-pane buttons";
+  ASSERT_NO_FATAL_FAILURE(HoldAltOverSplit(splitRow, &firstPane, &boxes));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(boxes[1])))));
   ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(Middle(boxes[1]))));
   ASSERT_TRUE(PumpUntil(
@@ -1607,6 +1618,284 @@ TEST_F(IxoCoordinatorSidebarPaintTest, AHiddenPinnedRowShowsBelowTheRegionWhileA
   EXPECT_EQ(tiles.size(), static_cast<size_t>(kPinned)) << "Escape pinned nothing";
 }
 
+
+// The active item's fill, clicked into place, in the light and the dark look:
+// an active tab row or bookmark row is outlined (in the border colour, or on
+// a dark palette in the raised fill mixed with white); the active pinned tile
+// only on a light palette, where its fill alone matches the sidebar's.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheActiveItemsOutlineFollowsTheLook) {
+  ASSERT_NO_FATAL_FAILURE(Pin("Alpha", 0));
+  coordinator_->saved_rows().AddBookmarkToWindow(shell_->shell_id(), "", "Saved",
+                                                 "https://saved.example/");
+  const TabId plain = OpenTab("https://plain.example/");
+  ASSERT_GT(plain, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return View().PinnedTiles().size() == 1 && View().BookmarkRows().size() == 1 &&
+               RowOf(plain) >= 0;
+      },
+      10000))
+      << "the pinned item, the bookmark and the tab show";
+  const int s = MulDiv(1, Dpi(), 96);
+  enum Item { kTile, kBookmark, kTabRow };
+  struct Look {
+    const char* name;
+    int appearance;
+  };
+  for (const Look& look : {Look{"light", kAppearanceLight}, Look{"dark", kAppearanceDark}}) {
+    SCOPED_TRACE(look.name);
+    coordinator_->preferences().SetUserAppearanceChoice(look.appearance);
+    ASSERT_TRUE(PumpUntil([&] { return Palette().dark == (look.appearance == kAppearanceDark); },
+                          10000))
+        << "the window takes the look";
+    const struct {
+      const char* name;
+      Item item;
+      // Whether the top edge of the active fill is an outline.
+      bool light, dark;
+    } items[] = {{"pinned tile", kTile, true, false},
+                 {"bookmark row", kBookmark, true, true},
+                 {"tab row", kTabRow, true, true}};
+    for (const auto& c : items) {
+      SCOPED_TRACE(c.name);
+      auto rect = [&]() -> RECT {
+        switch (c.item) {
+          case kTile: return View().PinnedTiles()[0].rect;
+          case kBookmark: return View().BookmarkRows()[0].rect;
+          default: return RowOf(plain) >= 0 ? View().TabRows()[RowOf(plain)].rect : RECT{};
+        }
+      };
+      auto active = [&] {
+        switch (c.item) {
+          case kTile: return View().PinnedTiles()[0].active;
+          case kBookmark: return View().BookmarkRows()[0].active;
+          default: return RowOf(plain) >= 0 && View().TabRows()[RowOf(plain)].active;
+        }
+      };
+      const RECT r = rect();
+      ASSERT_TRUE(Visible(r));
+      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(Middle(r))) + L" click 1"));
+      ASSERT_TRUE(PumpUntil(
+          [&] {
+            Sync();
+            return active();
+          },
+          10000))
+          << "the click made it active";
+      ASSERT_NO_FATAL_FAILURE(RestOnThePage());
+      const IxoPalette palette = Palette();
+      const RECT now = rect();
+      // Rows are filled 2 DIP inside their rectangle, tiles to its edge; the
+      // point lies right of the icons and titles' start, clear of the corners.
+      const int top = c.item == kTile ? now.top : now.top + 2 * s;
+      const POINT edge{now.right - 14 * s, top};
+      const POINT inside{edge.x, top + 3 * s};
+      ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(inside) == palette.raised; }, 10000))
+          << "the active fill shows";
+      const bool outlined = palette.dark ? c.dark : c.light;
+      if (outlined) {
+        EXPECT_NE(ScreenPixel(edge), palette.raised) << "the fill's edge is not outlined";
+      } else {
+        EXPECT_EQ(ScreenPixel(edge), palette.raised) << "the fill's edge is outlined";
+      }
+    }
+    Shot(look.appearance == kAppearanceDark ? L"sidebar_active_fills_dark.png"
+                                            : L"sidebar_active_fills_light.png");
+  }
+}
+
+// The rows the window-layout verb reads from the shell, under a real pointer
+// over a split of three with Alt held: the split's row lists its three panes'
+// tabs, audio states and mute boxes, and the buttons that take a pane out,
+// where they are drawn, with the one under the pointer named; no other row
+// has them, and they go with the released Alt.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutRowsListASplitOfThreesPanesAndItsButtonsUnderAlt) {
+  const TabId left = OpenTab("https://l.example/");
+  const TabId middle = OpenTab("https://m.example/");
+  const TabId right = OpenTab("https://r.example/");
+  const char* made = engine_->CreateSplit(window_, left, middle, "vertical");
+  ASSERT_NE(made, nullptr);
+  const std::string split = made;
+  ASSERT_TRUE(engine_->AddTabToSplit(window_, split.c_str(), right, 2));
+  Sync();
+  const int splitRow = RowOf(left);
+  ASSERT_GE(splitRow, 0);
+  ASSERT_EQ(View().TabRows()[splitRow].panes.size(), 3u) << "one row of three panes";
+  // The row objects of the tab rows, in list order.
+  auto tabRows = [&] {
+    std::vector<base::DictValue> rows;
+    const base::ListValue all = shell_->SidebarRowsJson();
+    for (const base::Value& v : all) {
+      const base::DictValue* row = v.GetIfDict();
+      if (row && row->FindString("band") && *row->FindString("band") == "tabs" &&
+          row->FindInt("tabId")) {
+        rows.push_back(row->Clone());
+      }
+    }
+    return rows;
+  };
+  auto ints = [](const base::DictValue& row, const char* key) {
+    std::vector<int> out;
+    if (const base::ListValue* list = row.FindList(key)) {
+      for (const base::Value& v : *list) out.push_back(v.GetIfInt().value_or(-9));
+    }
+    return out;
+  };
+  auto boxes = [](const base::DictValue& row, const char* key) {
+    std::vector<RECT> out;
+    if (const base::ListValue* list = row.FindList(key)) {
+      for (const base::Value& v : *list) {
+        const base::DictValue* b = v.GetIfDict();
+        if (!b) continue;
+        out.push_back(RECT{b->FindInt("left").value_or(-1), b->FindInt("top").value_or(-1),
+                           b->FindInt("right").value_or(-1), b->FindInt("bottom").value_or(-1)});
+      }
+    }
+    return out;
+  };
+  {
+    const std::vector<base::DictValue> rows = tabRows();
+    ASSERT_EQ(rows.size(), View().TabRows().size());
+    const base::DictValue& row = rows[splitRow];
+    EXPECT_EQ(ints(row, "paneTabIds"), (std::vector<int>{left, middle, right}));
+    ASSERT_NE(row.FindList("audio"), nullptr);
+    EXPECT_EQ(row.FindList("audio")->size(), 3u);
+    EXPECT_EQ(boxes(row, "muteBoxes").size(), 3u);
+    for (const base::DictValue& other : rows) {
+      EXPECT_EQ(other.FindList("liftBoxes"), nullptr) << "a row has buttons before any Alt";
+    }
+    // A plain row lists one pane and no pane list.
+    EXPECT_EQ(rows[0].FindList("paneTabIds"), nullptr);
+    ASSERT_NE(rows[0].FindList("audio"), nullptr);
+    EXPECT_EQ(rows[0].FindList("audio")->size(), 1u);
+  }
+
+  RECT firstPane{};
+  std::vector<RECT> drawn;
+  ASSERT_NO_FATAL_FAILURE(HoldAltOverSplit(splitRow, &firstPane, &drawn));
+  struct Hot {
+    const char* name;
+    int pane;
+  };
+  for (const Hot& hot : {Hot{"on the pane", -1}, Hot{"on the second button", 1}}) {
+    SCOPED_TRACE(hot.name);
+    const POINT at = hot.pane < 0 ? Middle(firstPane) : Middle(drawn[hot.pane]);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(at))));
+    ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(at)));
+    std::vector<base::DictValue> rows;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          rows = tabRows();
+          return static_cast<int>(rows.size()) > splitRow &&
+                 rows[splitRow].FindInt("liftHotPane") == std::optional<int>(hot.pane);
+        },
+        5000))
+        << "the row names the button under the pointer";
+    ASSERT_GT(static_cast<int>(rows.size()), splitRow);
+    const std::vector<RECT> listed = boxes(rows[splitRow], "liftBoxes");
+    ASSERT_EQ(listed.size(), 3u);
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_TRUE(EqualRect(&listed[i], &drawn[i])) << "button " << i << " is listed elsewhere";
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (static_cast<int>(i) != splitRow) EXPECT_EQ(rows[i].FindList("liftBoxes"), nullptr);
+    }
+    EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, no drop target";
+  }
+  ASSERT_TRUE(ixo_test::RunXdotool(L"keyup alt key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return SidebarRemovePaneBoxes(&View(), splitRow, Dpi()).empty(); },
+                        10000))
+      << "the released Alt hides the remove-pane buttons";
+  const std::vector<base::DictValue> after = tabRows();
+  ASSERT_GT(static_cast<int>(after.size()), splitRow);
+  EXPECT_EQ(after[splitRow].FindList("liftBoxes"), nullptr) << "the buttons outlived the Alt";
+}
+
+// A new tab page's row in a regular window: titled as any new tab in the
+// window's own Space, and as an incognito one in an incognito Space the
+// window shows.
+TEST_F(IxoCoordinatorSidebarPaintTest, ANewTabPagesRowIsIncognitoOnlyInAnIncognitoSpace) {
+  const std::wstring incognito = I18nString("common.newTabPage.incognitoTitle");
+  auto titleOf = [&](TabId tab) -> std::wstring {
+    for (const SidebarTabRow& row : View().TabRows()) {
+      if (!row.panes.empty() && row.panes[0].tabId == tab) return row.panes[0].title;
+    }
+    return L"";
+  };
+  const TabId own = OpenTab("chrome://newtab/");
+  ASSERT_GT(own, 0);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Sync();
+        return !titleOf(own).empty();
+      },
+      10000))
+      << "the new tab page's row shows";
+  EXPECT_NE(titleOf(own), incognito) << "the window's own Space titles it incognito";
+
+  coordinator_->windows().OpenIncognitoSpace(shell_->shell_id());
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && strip->swapStart() == 0; },
+      10000))
+      << "the window shows an incognito Space";
+  const ixo_framework::WindowId presented = shell_->ActiveBrowserId();
+  ASSERT_GT(presented, 0);
+  ASSERT_NE(presented, window_) << "the incognito Space has a browser of its own";
+  TabId page = 0;
+  engine_->OpenTab(&page, presented, "chrome://newtab/");
+  ASSERT_GT(page, 0);
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        InvalidateRect(Hwnd(), nullptr, FALSE);
+        return titleOf(page) == incognito;
+      },
+      10000))
+      << "the row reads " << WideToUtf8(titleOf(page));
+  Shot(L"sidebar_incognito_space_new_tab_page.png");
+}
+
+// The drop target the window-layout verb reads during a real drag of a tab
+// row down the list: the dragged tab, the tab band, the gap it would fill and
+// no folder; nothing once the drag has ended.
+TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutDragNamesARealTabDragsTarget) {
+  std::vector<TabId> tabs;
+  for (int i = 0; i < 4; ++i) tabs.push_back(OpenTab("https://drag" + std::to_string(i) + ".example/"));
+  Sync();
+  const int from = RowOf(tabs[0]);
+  const int over = RowOf(tabs[3]);
+  ASSERT_GE(from, 0);
+  ASSERT_GT(over, from);
+  EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "a drop target before any drag";
+  ASSERT_NO_FATAL_FAILURE(StartRowDrag(Middle(View().TabRows()[from].rect)));
+  const RECT target = View().TabRows()[over].rect;
+  const POINT below{Middle(target).x, target.bottom - 4};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(OnScreen(below))));
+  ASSERT_TRUE(PumpUntilPointerRests(Hwnd(), OnScreen(below))) << "the drag follows the pointer";
+  const std::string key = "tab:" + std::to_string(tabs[0]);
+  base::DictValue drag;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        drag = shell_->SidebarDragJson();
+        const std::optional<int> gap = drag.FindInt("gapSlot");
+        return drag.FindString("key") && *drag.FindString("key") == key && gap && *gap > from;
+      },
+      5000))
+      << "the drag is not reported with a gap below where it started";
+  ASSERT_NE(drag.FindString("kind"), nullptr);
+  EXPECT_EQ(*drag.FindString("kind"), "tab");
+  ASSERT_NE(drag.FindString("band"), nullptr);
+  EXPECT_EQ(*drag.FindString("band"), "tabs");
+  EXPECT_EQ(drag.FindInt("folderRow"), std::optional<int>(-1));
+  ASSERT_NE(drag.FindString("dropFolder"), nullptr);
+  EXPECT_EQ(*drag.FindString("dropFolder"), "");
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !View().IsDragActive(); }, 3000)) << "Escape ends the drag";
+  ReleaseDrag();
+  EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "the ended drag is still reported";
+}
 
 }  // namespace
 }  // namespace ixo_client

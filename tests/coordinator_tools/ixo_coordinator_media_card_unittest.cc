@@ -1,10 +1,13 @@
 // The sidebar's media card of a coordinator-made shell window over the
 // stand-in engine, with a real page of the area's Chromium playing sound in
 // a tab that is not on screen: a drag on the timeline seeks the page, a drag
-// on the volume slider sets its volume, and after each release the window
-// holds the mouse no longer. An agent's own window keeps its card off.
+// on the volume slider sets its volume, a swipe across the card with three
+// songs playing shows the source beside the shown one, and after each release
+// the window holds the mouse no longer. An agent's own window keeps its card
+// off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -413,6 +416,105 @@ TEST_F(CoordinatorMediaCardTest, EachControlOfTheCardShowsItsTooltip) {
       })) << "the tooltip says " << WideToUtf8(shell_->hosts()->tooltip_text());
     }
     Screenshot(place.panel ? L"media-card-tooltip-floating.png" : L"media-card-tooltip.png");
+  }
+}
+
+// Three songs play in tabs off the screen: a swipe across the card's body
+// shows the source before the shown one (to the right) or after it (to the
+// left), in the card's order of sources; a short swipe or one more downward
+// than sideways keeps the song, and every release frees the mouse.
+class CoordinatorMediaCardSourcesTest : public CoordinatorMediaCardTest {
+ protected:
+  void SetUp() override {
+    CoordinatorMediaCardTest::SetUp();
+    if (HasFatalFailure()) return;
+    const ixo_framework::WindowSnapshotTab* front = coordinator_->window_cache().ActiveTab(window_);
+    ASSERT_NE(front, nullptr);
+    const TabId page = front->tab_id;
+    static int serial = 0;
+    for (const char* name : {"Second Song", "Third Song"}) {
+      const std::string path = "/more-song-" + std::to_string(++serial);
+      server_->SetRoute(
+          path, "header=" + ixo_test::QueryEscape("Content-Type:text/html; charset=utf-8"),
+          std::string("<!doctype html><title>") + name +
+              "</title><audio loop autoplay src=\"data:audio/wav;base64," +
+              Base64Encode(QuietWav(kSeconds)) + "\"></audio>");
+      TabId tab = 0;
+      engine_->OpenTab(&tab, window_, server_->HttpUrl(path).c_str());
+      ASSERT_GT(tab, 0);
+    }
+    // The page in front again: every song is off the screen.
+    ASSERT_TRUE(engine_->ActivateTab(window_, page));
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto* now = coordinator_->window_cache().ActiveTab(window_);
+      return now && now->tab_id == page && card_->candidate_count() == 3 && card_->shown();
+    }, 20000)) << "three songs are sources: " << engine_->GetMediaSessionsJson();
+  }
+
+  // The card's sources in its order: tabs last on screen first, the rest in
+  // the engine's order.
+  std::vector<int32_t> Sources() const {
+    std::vector<int32_t> songs;
+    for (const MediaSession& s : card_->sessions()) {
+      if (s.windowId == window_ && s.playing) songs.push_back(s.tabId);
+    }
+    std::vector<int32_t> order;
+    for (int32_t tab : card_->recent_tabs()) {
+      if (std::find(songs.begin(), songs.end(), tab) != songs.end()) order.push_back(tab);
+    }
+    for (int32_t tab : songs) {
+      if (std::find(order.begin(), order.end(), tab) == order.end()) order.push_back(tab);
+    }
+    return order;
+  }
+};
+
+TEST_F(CoordinatorMediaCardSourcesTest, ASwipeAcrossTheCardShowsTheNeighbouringSource) {
+  const struct {
+    const char* name;
+    int dx, dy;
+    // -1 the source before, +1 the one after, 0 the same.
+    int step;
+  } swipes[] = {{"to the right", 60, 0, -1},
+                {"to the left", -60, 0, 1},
+                {"short of forty", 39, 0, 0},
+                {"more down than sideways", 45, 50, 0},
+                {"to the right again", 60, 0, -1}};
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    if (place.panel) ShowCardInFloatingPanel();
+    if (HasFatalFailure()) return;
+    if (!place.panel) Screenshot(L"media-card-sources.png");
+    for (const auto& swipe : swipes) {
+      SCOPED_TRACE(swipe.name);
+      const std::vector<int32_t> sources = Sources();
+      ASSERT_EQ(sources.size(), 3u);
+      const auto at = std::find(sources.begin(), sources.end(), card_->shown()->tabId);
+      ASSERT_NE(at, sources.end());
+      const int n = static_cast<int>(sources.size());
+      const int32_t expected = sources[(at - sources.begin() + swipe.step + n) % n];
+      // On the title line: the card's body, no control.
+      const RECT title = CardLayout().title;
+      ASSERT_FALSE(IsRectEmpty(&title));
+      POINT from{swipe.dx > 0 ? title.left + 4 : title.right - 4, (title.top + title.bottom) / 2};
+      ClientToScreen(surface_, &from);
+      auto point = [&](int step) {
+        return std::to_wstring(from.x + swipe.dx * step / 4) + L" " +
+               std::to_wstring(from.y + swipe.dy * step / 4);
+      };
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + point(0) + L" mousedown 1"));
+      ASSERT_EQ(card_->drag(), MediaCardDrag::kSwipe) << "the press on the body starts no swipe";
+      for (int step = 1; step <= 4; ++step) {
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + point(step)));
+      }
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+      ASSERT_TRUE(PumpUntil([&] { return card_->drag() == MediaCardDrag::kNone; }));
+      EXPECT_NE(GetCapture(), hwnd_) << "the window still holds the mouse after the release";
+      EXPECT_NE(GetCapture(), surface_) << "the panel still holds the mouse after the release";
+      EXPECT_TRUE(PumpUntil([&] { return card_->shown() && card_->shown()->tabId == expected; }))
+          << "the card shows tab " << (card_->shown() ? card_->shown()->tabId : 0) << ", not "
+          << expected;
+    }
   }
 }
 
