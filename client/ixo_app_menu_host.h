@@ -97,11 +97,12 @@ class IxoAppMenuHost {
   virtual void PickSpaceIcon() = 0;
   virtual void RunEngineMenuAction(const std::string& action) = 0;
   virtual bool IsSidebarShown() = 0;
-  // Of the slots above, WindowId, the five service getters, WindowCache,
+  // Of the slots above, WindowId, the four service getters, WindowCache,
   // SidebarActiveTabId, FocusedWindowId, Scale, SyncAddressField,
-  // DismissActiveTabSurface and CaptureFullPage have no caller: the menu and
-  // its commands read the window through the operations below, and
-  // CaptureArea takes both kinds of screenshot.
+  // DismissActiveTabSurface, CaptureFullPage and RunEngineMenuAction have no
+  // caller: the menu and its commands read the window through the operations
+  // below, CaptureArea takes both kinds of screenshot, and no menu item
+  // carries an engine action.
 
   // --- What the menu's items and the window's commands read besides.
   virtual int64_t ShellWindowId() = 0;
