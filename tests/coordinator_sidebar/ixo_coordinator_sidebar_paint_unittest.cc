@@ -1799,7 +1799,9 @@ TEST_F(IxoCoordinatorSidebarPaintTest, TheLayoutRowsListASplitOfThreesPanesAndIt
       EXPECT_TRUE(EqualRect(&listed[i], &drawn[i])) << "button " << i << " is listed elsewhere";
     }
     for (size_t i = 0; i < rows.size(); ++i) {
-      if (static_cast<int>(i) != splitRow) EXPECT_EQ(rows[i].FindList("liftBoxes"), nullptr);
+      if (static_cast<int>(i) != splitRow) {
+        EXPECT_EQ(rows[i].FindList("liftBoxes"), nullptr);
+      }
     }
     EXPECT_TRUE(shell_->SidebarDragJson().empty()) << "no drag, no drop target";
   }
@@ -1821,7 +1823,7 @@ TEST_F(IxoCoordinatorSidebarPaintTest, ANewTabPagesRowIsIncognitoOnlyInAnIncogni
     for (const SidebarTabRow& row : View().TabRows()) {
       if (!row.panes.empty() && row.panes[0].tabId == tab) return row.panes[0].title;
     }
-    return L"";
+    return std::wstring();
   };
   const TabId own = OpenTab("chrome://newtab/");
   ASSERT_GT(own, 0);
