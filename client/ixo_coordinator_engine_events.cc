@@ -135,9 +135,8 @@ void IxoCoordinatorEngineEvents::OnColdStartRestorePlan(ixo_framework::ColdStart
   c_.session_restore()->OnColdStartRestorePlan(plan, armed);
 }
 
-void IxoCoordinatorEngineEvents::OnColdStartParked(const std::string& json,
-                                                   const std::string& profile) {
-  if (c_.session_restore()) c_.session_restore()->OnColdStartParked(json.c_str(), profile.c_str());
+void IxoCoordinatorEngineEvents::OnColdStartParked(const std::string& json, const char* profile) {
+  if (c_.session_restore()) c_.session_restore()->OnColdStartParked(json.c_str(), profile);
 }
 
 void IxoCoordinatorEngineEvents::OnColdStartReplayed(const std::string& profile,

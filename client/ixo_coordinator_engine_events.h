@@ -72,7 +72,7 @@ class IxoCoordinatorEngineEvents final : public IxoFrameworkDispatcher::Target {
   void AgentActivityRelease(int64_t handle) override;
   void OnColdStartRestoreReceipt(const std::string& json) override;
   void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) override;
-  void OnColdStartParked(const std::string& json, const std::string& profile) override;
+  void OnColdStartParked(const std::string& json, const char* profile) override;
   void OnColdStartReplayed(const std::string& profile,
                            const std::vector<int32_t>& window_ids) override;
   // The coordinator's telemetry entry.

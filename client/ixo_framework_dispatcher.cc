@@ -195,7 +195,7 @@ void IxoFrameworkDispatcher::OnColdStartRestorePlan(ixo_framework::ColdStartPlan
 void IxoFrameworkDispatcher::OnColdStartParked(const char* json,
                                                const char* profile_id) noexcept {
   Guarded("OnColdStartParked", [&] {
-    target_.OnColdStartParked(json ? std::string(json) : std::string("[]"), Text(profile_id));
+    target_.OnColdStartParked(json ? std::string(json) : std::string("[]"), profile_id);
   });
 }
 

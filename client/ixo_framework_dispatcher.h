@@ -62,7 +62,8 @@ class IxoFrameworkDispatcher final : public ixo_framework::IxoFrameworkDelegate 
     // The session restore.
     virtual void OnColdStartRestoreReceipt(const std::string& json) = 0;
     virtual void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) = 0;
-    virtual void OnColdStartParked(const std::string& json, const std::string& profile) = 0;
+    // The profile as the engine gave it: a null one is not any profile's name.
+    virtual void OnColdStartParked(const std::string& json, const char* profile) = 0;
     virtual void OnColdStartReplayed(const std::string& profile,
                                      const std::vector<int32_t>& window_ids) = 0;
     // The analytics entry.

@@ -223,6 +223,42 @@ TEST_F(AccountProfileTest, RefreshIsThrottledUnlessForcedAndAResultForAnotherSub
   EXPECT_FALSE(profile_.profile());
 }
 
+// A rename asked for while the fetch of the binding runs is dropped, not sent
+// after it; one asked for afterwards is sent as a compact JSON body with its
+// type, and the name the service keeps is held and cached.
+TEST_F(AccountProfileTest, ARenameDuringAFetchIsDroppedAndOneAfterItIsSentAndCached) {
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  server.SetRoute("/api/auth/profile", "merge=data&delay_ms=300", ProfileBody("alice", ""));
+  profile_.Bind(auth_, "alice");
+  ASSERT_TRUE(profile_.busy());
+  profile_.Update(auth_, "Dropped Name");
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(profile_.profile());
+  EXPECT_EQ(profile_.profile()->name, "Alice A");
+
+  profile_.Update(auth_, "Alice B");
+  EXPECT_TRUE(profile_.busy());
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(profile_.profile());
+  EXPECT_EQ(profile_.profile()->name, "Alice B");
+  EXPECT_EQ(profile_.last_error(), "");
+  std::vector<std::string> renames;
+  for (const auto& r : server.Requests()) {
+    if (r.Path() != "/api/auth/profile" || r.method != "PUT") continue;
+    renames.push_back(r.body);
+    EXPECT_EQ(r.Header("Content-Type"), "application/json");
+    EXPECT_EQ(r.Header("Authorization"), "Bearer profile-access-token");
+  }
+  EXPECT_EQ(renames, std::vector<std::string>{R"({"name":"Alice B"})"});
+  std::optional<base::DictValue> cache = ParseJsonDict(
+      ixo_test::ReadFileBytes(AccountDirectoryPath(dir_.path(), "alice") +
+                              L"\\IxoAccountProfile.json"),
+      0, 200);
+  ASSERT_TRUE(cache);
+  ASSERT_NE(cache->FindString("name"), nullptr);
+  EXPECT_EQ(*cache->FindString("name"), "Alice B");
+}
+
 TEST_F(AccountProfileTest, AWorkerOutlivesItsProfileHarmlessly) {
   ixo_test::TestServer::Get().SetRoute("/api/auth/profile", "delay_ms=500", ProfileBody("alice", ""));
   std::unique_ptr<ixo_test::ThreadsStarted> worker;

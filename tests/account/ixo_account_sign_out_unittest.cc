@@ -21,6 +21,7 @@
 #include "common/ixo_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
 #include "coordinator/ixo_coordinator_test_util.h"
+#include "ixo_account_storage.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_account_sign_out_steps.h"
 #include "ixo_account_test_support.h"
@@ -61,7 +62,8 @@ constexpr char kProfileJson[] =
 
 // Signs "hana" in at the provider into `dir`, as an earlier run did, with the
 // first-run pages done; false (and a failure) when the provider refused.
-bool SignInEarlier(const std::wstring& dir) {
+// `signed_in` (may be null) gets the session's subject.
+bool SignInEarlier(const std::wstring& dir, std::string* signed_in = nullptr) {
   if (!ixo_account_test::ServeAccount(dir, kProfileJson)) return false;
   HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                nullptr);
@@ -85,6 +87,7 @@ bool SignInEarlier(const std::wstring& dir) {
   DestroyWindow(owner);
   EXPECT_FALSE(subject.empty()) << "the earlier sign-in failed";
   if (subject.empty()) return false;
+  if (signed_in) *signed_in = subject;
   IxoPreferences preferences(nullptr);
   preferences.Load(dir);
   preferences.SetLoginPhaseFor(subject, 6);
@@ -486,6 +489,79 @@ TEST_F(AccountSignOutTest, GrantingAccessBringsBackTheWindowsTheGateHid) {
   static_cast<IxoMediaCardHost*>(late)->ShownTabIds(&shown);
   EXPECT_FALSE(shown.empty()) << "the window made behind the gate shows no tab";
   Screenshot(late_window, L"sign-out-back-from-the-gate.png");
+}
+
+// What an account keeps for itself follows the data account through a
+// sign-out: while signed in, the account's own shortcut (Ctrl+Y for a new
+// tab) and sidebar width hold; once the sign-out has gone through the gate to
+// guest mode, the guest's own come back, and Ctrl+T is the new-tab chord
+// again.
+TEST_F(AccountSignOutTest, TheAccountsShortcutsAndSidebarWidthGiveWayToTheGuestsAfterASignOut) {
+  bool prepared = false;
+  BuiltInCoordinator built([&](const std::wstring& dir) {
+    std::string subject;
+    prepared = SignInEarlier(dir, &subject);
+    if (!prepared) return;
+    const std::wstring own = EnsureAccountDirectory(dir, subject);
+    const std::wstring guest = EnsureAccountDirectory(dir, "default-account-id");
+    prepared = !own.empty() && !guest.empty();
+    ixo_test::WriteFileBytes(own + L"\\CustomShortcuts.json",
+                             R"([{"alt":false,"ctrl":true,"name":"newTab","shift":false,"vk":89}])");
+    for (const auto& [account, width] : {std::pair{own, "320.0"}, std::pair{guest, "410.0"}}) {
+      CreateDirectoryW((account + L"\\defaults").c_str(), nullptr);
+      ixo_test::WriteFileBytes(account + L"\\defaults\\account_defaults.json",
+                               std::string(R"({"lastKnownSidebarWidth":)") + width + "}");
+    }
+  });
+  PlacedPage page;
+  OpenPlacedPageWindow(built, prepared, RECT{40, 40, 1040, 680}, &page);
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoPreferences& preferences = coordinator.preferences();
+  ASSERT_NE(coordinator.data_account().account_id(), "default-account-id");
+  EXPECT_EQ(preferences.LastKnownSidebarWidth(), 320);
+  EXPECT_EQ(preferences.ShortcutTextForCommand(1007), std::optional<std::wstring>(L"Ctrl+Y"));
+  // The tabs of the browser the window presents.
+  const auto tabs = [&] {
+    const auto* window = built.engine().FindWindow(page.shell->ActiveBrowserId());
+    return window ? window->tabs.size() : 0u;
+  };
+  const size_t before = tabs();
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+y"));
+  EXPECT_TRUE(PumpUntil([&] { return tabs() == before + 1; }, 5000))
+      << "the account's own chord opened no tab";
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *page.shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return coordinator.data_account().account_id() == "default-account-id" &&
+               IsWindowVisible(page.hwnd) != FALSE && tabs() == 1;
+      },
+      10000))
+      << "the guest's data never opened, or the session's tabs stayed";
+  EXPECT_EQ(preferences.LastKnownSidebarWidth(), 410);
+  EXPECT_EQ(preferences.ShortcutTextForCommand(1007), std::optional<std::wstring>(L"Ctrl+T"));
+  EXPECT_FALSE(preferences.HasCustomShortcuts());
+
+  // A guest's Ctrl+T opens the floating address field; the signed-out
+  // account's map would have kept Ctrl+T for a command moved away.
+  SetForegroundWindow(page.hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(page.hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+t"));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const HWND front = GetForegroundWindow();
+        wchar_t name[64] = {};
+        GetClassNameW(front, name, 64);
+        return GetWindow(front, GW_OWNER) == page.hwnd &&
+               std::wstring(name) == L"IxoFloatingOmnibox";
+      },
+      5000))
+      << "Ctrl+T opened no address field for the guest";
 }
 
 // A private Space shown in a regular window at the sign-out goes with the

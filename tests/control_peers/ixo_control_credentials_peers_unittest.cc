@@ -23,6 +23,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_chromium.h"
+#include "ixo_store.h"
 #include "ixo_themed_menu.h"
 #include "server/ixo_test_server_client.h"
 
@@ -398,6 +399,27 @@ TEST_F(IxoControlCredentialsPeersTest, OnlyARealClickApprovesAndTheSecretGoesOnl
                 R"(agent/agent_credential_access_requested {"approved":true,"kind":"fill","prompted":false})",
                 R"(agent/agent_credential_access_approved {"approval_type":"existing_grant","kind":"fill"})",
                 R"(agent/agent_credential_access_requested {"approved":false,"kind":"fill","prompted":true})"}));
+
+  // The deferred save seals the audit into the consent store: the next start
+  // reads the same lines back, and the file shows none of them in the clear.
+  const std::wstring dir = built_->user_data();
+  IxoCredentialAudit stored;
+  EXPECT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] {
+        if (!ixo_test::FileExists(dir + L"\\IxoConsent.json")) return false;
+        IxoConsentStore store;
+        store.SetPath(dir);
+        stored.clear();
+        return store.Load(stored) == JsonFileLoadResult::kLoaded && stored == audit;
+      },
+      10000))
+      << "the audit never reached the consent store";
+  const std::string sealed = ixo_test::ReadFileBytes(dir + L"\\IxoConsent.json");
+  EXPECT_NE(sealed.find("\"sealed\":\"dpapi+hmac-sha256\""), std::string::npos) << sealed;
+  for (const char* clear : {"Test Server", "Example Mail", "denied", kSecret}) {
+    EXPECT_EQ(sealed.find(clear), std::string::npos) << clear;
+  }
+  EXPECT_TRUE(ixo_test::FileExists(dir + L"\\IxoConsent.key"));
 }
 
 // A ten-minute grant covers the fields the prompt showed: the same reveal

@@ -78,9 +78,9 @@ class RecordingTarget final : public IxoFrameworkDispatcher::Target {
   void OnDistillable(WindowId, ixo_framework::TabId, bool) override {}
   void OnColdStartRestoreReceipt(const std::string&) override {}
   void OnColdStartRestorePlan(ixo_framework::ColdStartPlan*, bool*) override {}
-  void OnColdStartParked(const std::string& json, const std::string& profile) override {
+  void OnColdStartParked(const std::string& json, const char* profile) override {
     text = json;
-    second_text = profile;
+    second_text = profile ? profile : "(null)";
   }
   void OnColdStartReplayed(const std::string&, const std::vector<int32_t>& window_ids) override {
     ids = window_ids;
@@ -272,6 +272,8 @@ TEST_F(IxoFrameworkDispatcherTest, BearerTokenSinkGetsExactBytes) {
 TEST_F(IxoFrameworkDispatcherTest, NullStringsReadAsTheirDocumentedDefaults) {
   delegate_.OnColdStartParked(nullptr, nullptr);
   EXPECT_EQ(target_.text, "[]");
+  EXPECT_EQ(target_.second_text, "(null)") << "a profile the engine did not name";
+  delegate_.OnColdStartParked("[]", "");
   EXPECT_EQ(target_.second_text, "");
   delegate_.OnExtensionMessage(4, nullptr, nullptr, nullptr);
   EXPECT_EQ(target_.text, "{}");

@@ -24,6 +24,8 @@
 #include "ixo_preferences.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
+#include "ixo_restore_record.h"
+#include "ixo_session_restore.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_automation.h"
@@ -1165,6 +1167,88 @@ TEST_F(ShellLifetimeTest, ANewWindowComesUpInFrontByItself) {
       << "the new window stayed out of sight";
   EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
   EXPECT_FALSE(made->CurrentSpaceId().empty());
+}
+
+// The layout the next start brings back is the person's own. With an
+// incognito Space shown in the first window, a window opened incognito and an
+// agent's task window open, a second window's arrival saves the layout: it
+// names only the two regular windows with their own Spaces, the first one
+// under the Space it last showed of its own, and the restore file on disk says
+// the same.
+TEST_F(ShellLifetimeTest, TheSavedLayoutHoldsOnlyThePersonsOwnWindowsAndSpaces) {
+  IxoSessionRestore* restore = built_.coordinator().session_restore();
+  ASSERT_NE(restore, nullptr);
+  auto* agents =
+      dynamic_cast<IxoAgentSpaceManager*>(&built_.coordinator().services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  IxoShellWindow* first = Shell(window_);
+  const std::string own = first->CurrentSpaceId();
+  ASSERT_FALSE(own.empty());
+
+  Keys(L"ctrl+alt+n");
+  ASSERT_TRUE(PumpUntil([&] { return IsIncognitoSpaceId(first->CurrentSpaceId()); }, 10000))
+      << "no incognito Space came into the first window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(restore->record().last_active_space_id, own) << "the incognito Space was noted";
+  Keys(L"ctrl+shift+n");
+  IxoShellWindow* incognito = AwaitIncognitoShell();
+  ASSERT_NE(incognito, nullptr) << "no incognito shell window came";
+  RequestAgentTask("layout-task");
+  WindowId task = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto* record = agents->FindTask("layout-task");
+    task = record ? record->windowId : 0;
+    return task > 0 && Shell(task) && Shell(task)->window_handle();
+  }, 10000)) << "no task window came";
+
+  Front(first);
+  Keys(L"ctrl+n");
+  IxoShellWindow* second = AwaitShell([&](IxoShellWindow* shell) {
+    return !shell->IsIncognito() && shell != incognito && shell != Shell(task);
+  });
+  ASSERT_NE(second, nullptr) << "no second window came";
+  const WindowId second_window = second->ActiveBrowserId();
+  auto holds = [](const std::vector<WindowGroup>& groups, WindowId window) {
+    for (const WindowGroup& group : groups) {
+      for (const SavedWindow& saved : group.windows) {
+        if (saved.window_id == window) return &group;
+      }
+    }
+    return static_cast<const WindowGroup*>(nullptr);
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    return holds(restore->record().groups, window_) &&
+           holds(restore->record().groups, second_window);
+  }, 10000)) << "the layout never named both windows";
+
+  const std::vector<WindowGroup>& groups = restore->record().groups;
+  EXPECT_EQ(holds(groups, window_)->active_space_id, own);
+  EXPECT_FALSE(IsIncognitoSpaceId(holds(groups, second_window)->active_space_id));
+  for (const WindowGroup& group : groups) {
+    for (const SavedWindow& saved : group.windows) {
+      SCOPED_TRACE(saved.space_id);
+      EXPECT_FALSE(IsIncognitoSpaceId(saved.space_id) || IsAgentSpaceId(saved.space_id));
+      EXPECT_NE(saved.window_id, task) << "the agent's task window was saved";
+      const auto* engine_window = engine().FindWindow(saved.window_id);
+      EXPECT_TRUE(engine_window && !engine_window->incognito) << saved.window_id;
+    }
+  }
+  const std::string last = restore->record().last_active_space_id;
+  EXPECT_FALSE(last.empty() || IsIncognitoSpaceId(last) || IsAgentSpaceId(last)) << last;
+
+  // The deferred save writes the same layout.
+  IxoRestoreData on_disk;
+  ASSERT_TRUE(PumpUntil([&] {
+    base::DictValue saved;
+    on_disk = IxoRestoreData();
+    int schema = 0;
+    if (LoadJsonFile(restore->store().path(), &saved, &schema) != JsonFileLoadResult::kLoaded) {
+      return false;
+    }
+    IxoRestoreFromJson(saved, schema, on_disk);
+    return on_disk.groups == restore->record().groups;
+  }, 5000)) << "the restore file does not hold the layout";
+  EXPECT_EQ(on_disk.last_active_space_id, last);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "ixo_app_menu.h"
 #include "ixo_appearance.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_coordinator_test_util.h"
 #include "ixo_create_space_window.h"
 #include "ixo_drag_image.h"
 #include "ixo_sidebar_view_access.h"
@@ -507,6 +508,34 @@ TEST_F(IxoCoordinatorSpacePresentTest, ASpaceMadeInTheNewSpaceFlyoutIsCreatedAnd
   ASSERT_EQ(manager().spaces.size(), spaces + 1);
   EXPECT_EQ(manager().spaces.back().id, shell_->CurrentSpaceId());
   EXPECT_EQ(manager().spaces.back().name, "Errands");
+
+  // The first Space a person makes is reported once as a first-time action,
+  // kept in the installation's record; the next one only as a Space made.
+  const std::string first = shell_->CurrentSpaceId();
+  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  ASSERT_TRUE(PumpUntil([&] { return CurrentCreateSpaceFlyout() != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND front = GetForegroundWindow();
+    return front && front != window_ && NothingLeftToPaint(front);
+  }));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 Chores"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] {
+    return shell_->CurrentSpaceId() != first && CurrentCreateSpaceFlyout() == nullptr;
+  })) << "the second Space was not made";
+  std::vector<std::string> made;
+  std::vector<std::string> first_times;
+  for (const std::string& line : TrackedEventLines(coordinator().recent_events())) {
+    if (line.rfind("spaces/space_created ", 0) == 0) made.push_back(line);
+    if (line.rfind("app/first_time_action ", 0) == 0) first_times.push_back(line);
+  }
+  EXPECT_EQ(made.size(), 2u) << ::testing::PrintToString(made);
+  ASSERT_EQ(first_times.size(), 1u) << ::testing::PrintToString(first_times);
+  EXPECT_NE(first_times[0].find(R"("action":"space_created")"), std::string::npos)
+      << first_times[0];
+  const std::string record =
+      ixo_test::ReadFileBytes(built_.user_data() + L"\\ixo_first_time_actions");
+  EXPECT_EQ(record.substr(record.find('\n') + 1), "space_created\n") << record;
 }
 
 TEST_F(IxoCoordinatorSpacePresentTest, TheEnginesContentsFillTheWindowUntilAnotherSpaceShows) {

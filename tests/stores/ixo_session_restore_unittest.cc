@@ -307,6 +307,33 @@ TEST_F(IxoSessionRestoreTest, SavedEntryOfWindowAndRebuildsInFlightReadTheModel)
   EXPECT_EQ(held[1].space_id, "u");
 }
 
+// A parked report that names no profile says nothing of the saved windows
+// whose profile is the empty one: they stay kept as still awaited, until a
+// report of that profile comes.
+TEST_F(IxoSessionRestoreTest, AParkedReportWithoutAProfileLeavesEveryProfileAwaited) {
+  LoadGroups({{"a", {W("a", 1, ""), W("b", 2, "")}}});
+  FakePlan plan;
+  bool armed = false;
+  host_.spaces = {"a", "b"};
+  restore_.OnColdStartRestorePlan(&plan, &armed);
+  ASSERT_EQ(plan.eager, std::vector<int>{1});
+  restore_.RetireWindow(1);
+  host_.capture = {{9, "c", {W("c", 30)}}};
+  LogCapture log;
+  restore_.OnColdStartParked("[]", nullptr);
+  EXPECT_TRUE(log.Contains("ColdStartParked profile=(null) parked=[]"));
+  EXPECT_EQ(restore_.pending_profiles(), (std::set<std::string>{""}));
+  restore_.CaptureWindows();
+  EXPECT_EQ(restore_.record().groups,
+            (std::vector<WindowGroup>{{"c", {W("c", 30)}}, {"a", {W("b", 2, "")}}}));
+
+  restore_.OnColdStartParked("[]", "");
+  EXPECT_TRUE(log.Contains("ColdStartParked profile= parked=[]"));
+  EXPECT_TRUE(restore_.pending_profiles().empty());
+  restore_.CaptureWindows();
+  EXPECT_EQ(restore_.record().groups, (std::vector<WindowGroup>{{"c", {W("c", 30)}}}));
+}
+
 TEST_F(IxoSessionRestoreTest, GhostRebuildFailureKeepsOrDropsTheHeldRecord) {
   LoadGroups({{"s", {W("s", 1), W("t", 2)}}});
   restore_.OnColdStartParked(R"([{"profile":"Default","windowIds":[1,2]}])", "Default");

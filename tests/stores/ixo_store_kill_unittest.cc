@@ -13,6 +13,8 @@
 #include "common/ixo_kill_at_step.h"
 #include "common/ixo_test_util.h"
 #include "ixo_account_storage.h"
+#include "ixo_encoding.h"
+#include "ixo_file_io.h"
 #include "ixo_preferences.h"
 #include "ixo_restore_record.h"
 #include "ixo_store.h"
@@ -128,6 +130,40 @@ const std::vector<KillCase>& KillCases() {
          WriteFileBytes(dir + L"\\IxoCredentialGrants.json", R"({"audit":["a","b"]})");
        },
        [](const std::wstring& dir) { (void)ReadConsent(dir); }, ReadConsent, {"audit=a;b;"}},
+      {"restore migrated from its first schema",
+       [](const std::wstring& dir) {
+         WriteFileBytes(dir + L"\\IxoRestore.json",
+                        R"({"remembered":[{"spaceId":"s1","profile":"P","windowId":4},)"
+                        R"({"spaceId":"s2","profile":"P","windowId":5}],)"
+                        R"("landingSpaceIds":["s2"],"lastActiveSpaceId":"s1","schema":1})");
+       },
+       [](const std::wstring& dir) { (void)ReadRestore(dir); }, ReadRestore, {"last=s1 4 5"}},
+      {"consent body without a schema migrated with the legacy grants",
+       [](const std::wstring& dir) {
+         IxoConsentStore store;
+         store.SetPath(dir);
+         const std::string body = R"({"credentialAudit":["a"]})";
+         std::optional<std::string> key = IxoStoreLoadOrCreateSealKey(store.key_path(), true);
+         ASSERT_TRUE(key.has_value());
+         std::string mac;
+         std::string blob;
+         ASSERT_TRUE(IxoStoreHmacSha256(*key, body, &mac));
+         ASSERT_TRUE(IxoDataProtection::System().Protect(body, L"IxoConsent.json", &blob));
+         base::DictValue envelope;
+         envelope.Set("sealed", "dpapi+hmac-sha256");
+         envelope.Set("blob", Base64Encode(blob));
+         envelope.Set("mac", Base64Encode(mac));
+         ASSERT_TRUE(SaveJsonFile(store.path(), std::move(envelope), 1));
+         WriteFileBytes(dir + L"\\IxoCredentialGrants.json", R"({"audit":["b"]})");
+       },
+       [](const std::wstring& dir) { (void)ReadConsent(dir); }, ReadConsent, {"audit=a;b;"}},
+      {"preferences migrated from a file without a schema",
+       [](const std::wstring& dir) {
+         WriteFileBytes(dir + L"\\IxoPreferences.json",
+                        R"({"futureMember":"kept","sidecarPaneWidth":450})");
+       },
+       [](const std::wstring& dir) { (void)ReadPreferences(dir); }, ReadPreferences,
+       {"pane=450 future=kept"}},
       {"consent sealed again with a new line",
        [](const std::wstring& dir) {
          IxoConsentStore store;
