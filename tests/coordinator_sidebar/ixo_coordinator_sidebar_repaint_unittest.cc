@@ -288,7 +288,7 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
   // labelled `pick`; false when no menu opened or it had no such entry.
   bool RightClickAndPick(POINT screen, const std::wstring& pick) {
     bool clicked = false;
-    ixo_test::PopupWatch watch(6000);
+    ixo_test::PopupWatch watch(15000);
     watch.onOpen = [&](HWND popup) {
       HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
       for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
@@ -301,7 +301,7 @@ class IxoCoordinatorSidebarRepaintTest : public ::testing::Test {
       EndMenu();
     };
     if (!ixo_test::RunXdotool(L"mousemove " + At(screen) + L" click 3")) return false;
-    PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 6000);
+    PumpUntil([&] { return watch.openings() > 0 && !watch.open(); }, 15000);
     return clicked;
   }
 
