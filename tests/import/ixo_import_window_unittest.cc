@@ -21,6 +21,7 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
+#include "ixo_agent_spaces_access.h"
 #include "ixo_app_menu.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_command_ids.h"
@@ -285,6 +286,56 @@ TEST_F(IxoImportWindowTest, OfTwoWindowsTheOneInFrontGetsTheImport) {
   EXPECT_NE(window->target().windowId, first->ActiveBrowserId());
   EXPECT_EQ(window->target().spaceId, second->CurrentSpaceId());
   EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), second->window_handle());
+}
+
+// A window watching an agent's task shows the task's browser, lent to it, in
+// the agent's profile. The person's import, picked from that window's menu,
+// is theirs: it targets the window's own Space and browser, never the
+// agent's, and the watch ends first, the agent keeping its browser.
+TEST_F(IxoImportWindowTest, AWindowWatchingATaskImportsIntoItsOwnSpace) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  const std::string own_space = shell->CurrentSpaceId();
+  const ixo_framework::WindowId own_browser = shell->ActiveBrowserId();
+  const int64_t task_shell = OpenAgentTaskWindow(coordinator, "import-watch", "codex");
+  ASSERT_GT(task_shell, 0) << "the agent's task window did not come";
+  IxoHostedShell* agent_shell = coordinator.shell_table().Find(task_shell);
+  ASSERT_NE(agent_shell, nullptr);
+  const ixo_framework::WindowId task_browser = agent_shell->ActiveBrowserId();
+  const std::string task_space = agent_shell->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+  coordinator.agents().WatchTask("import-watch", coordinator.agents().ShellIdOf(shell));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; }, 10000))
+      << "the task's browser was not handed into the window";
+  ASSERT_EQ(shell->ActiveBrowserId(), task_browser);
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell->window_handle(); }, 10000));
+
+  IxoImportWindow* window = PickedFromTheMenuOf(shell);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->target().windowId, own_browser) << "the import goes through the agent's browser";
+  EXPECT_EQ(window->target().spaceId, own_space);
+  EXPECT_EQ(window->target().profile, "Default");
+  EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), shell->window_handle());
+  EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on under the import";
+  EXPECT_EQ(shell->CurrentSpaceId(), own_space);
+  EXPECT_TRUE(shell->HandedOverTask().empty());
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_browser);
+        return holder && holder->IsAgentShell();
+      },
+      10000))
+      << "the agent's browser did not go back to the agent's window";
+  Screenshot(window->Hwnd(), L"import-window-watching.png");
+  DestroyWindow(window->Hwnd());
+  ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }, 10000));
 }
 
 // A window made before the user's that is not the user's to import into:
