@@ -21,7 +21,6 @@
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
-#include "ixo_agent_spaces_access.h"
 #include "ixo_app_menu.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_command_ids.h"
@@ -302,18 +301,9 @@ TEST_F(IxoImportWindowTest, AWindowWatchingATaskImportsIntoItsOwnSpace) {
   ASSERT_NE(shell, nullptr);
   const std::string own_space = shell->CurrentSpaceId();
   const ixo_framework::WindowId own_browser = shell->ActiveBrowserId();
-  const int64_t task_shell = OpenAgentTaskWindow(coordinator, "import-watch", "codex");
-  ASSERT_GT(task_shell, 0) << "the agent's task window did not come";
-  IxoHostedShell* agent_shell = coordinator.shell_table().Find(task_shell);
-  ASSERT_NE(agent_shell, nullptr);
-  const ixo_framework::WindowId task_browser = agent_shell->ActiveBrowserId();
-  const std::string task_space = agent_shell->CurrentSpaceId();
-  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
-  coordinator.agents().WatchTask("import-watch", coordinator.agents().ShellIdOf(shell));
-  ASSERT_TRUE(PumpUntil(
-      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; }, 10000))
-      << "the task's browser was not handed into the window";
-  ASSERT_EQ(shell->ActiveBrowserId(), task_browser);
+  const int64_t task_window = WatchNewAgentTaskIn(coordinator, shell, "import-watch");
+  ASSERT_GT(task_window, 0) << "the agent's task was not handed into the window";
+  ASSERT_NE(shell->ActiveBrowserId(), own_browser);
   SetForegroundWindow(shell->window_handle());
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell->window_handle(); }, 10000));
 
@@ -323,16 +313,8 @@ TEST_F(IxoImportWindowTest, AWindowWatchingATaskImportsIntoItsOwnSpace) {
   EXPECT_EQ(window->target().spaceId, own_space);
   EXPECT_EQ(window->target().profile, "Default");
   EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), shell->window_handle());
-  EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on under the import";
-  EXPECT_EQ(shell->CurrentSpaceId(), own_space);
-  EXPECT_TRUE(shell->HandedOverTask().empty());
-  EXPECT_TRUE(PumpUntil(
-      [&] {
-        const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_browser);
-        return holder && holder->IsAgentShell();
-      },
-      10000))
-      << "the agent's browser did not go back to the agent's window";
+  EXPECT_TRUE(WatchEndedInto(coordinator, shell, own_space, task_window))
+      << "the watch went on under the import";
   Screenshot(window->Hwnd(), L"import-window-watching.png");
   DestroyWindow(window->Hwnd());
   ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }, 10000));
