@@ -8,6 +8,7 @@
 
 #include "ixo_framework.h"
 #include "ixo_hosted_shell.h"
+#include "ixo_space_kinds.h"
 #include "ixo_spaces_strip_host.h"
 
 namespace ixo_client {
@@ -127,5 +128,15 @@ class IxoAgentSpacesAccess {
     return std::string();
   }
 };
+
+// Ends the running watch when `shell` shows its task's lent browser; answers
+// whether it did. What a person does there (a link, an import) is theirs: in
+// the agent's browser it would act on the task and go with its Space.
+inline bool EndWatchShownIn(IxoAgentSpacesAccess& agents, const IxoHostedShell& shell) {
+  if (shell.HandedOverTask().empty() || !IsAgentSpaceId(shell.CurrentSpaceId())) return false;
+  if (!agents.WatchHandedOver() || agents.WatchedTaskId() != shell.HandedOverTask()) return false;
+  agents.EndWatch(/*refocus=*/true, std::string());
+  return true;
+}
 
 }  // namespace ixo_client

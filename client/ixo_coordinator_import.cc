@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ixo_agent_spaces_access.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_coordinator_events.h"
 #include "ixo_hosted_shell.h"
@@ -23,8 +24,6 @@
 namespace ixo_client {
 
 namespace {
-
-constexpr char kIncognitoSpacePrefix[] = "space.incognito.";
 
 std::vector<std::string> KindIds(const std::vector<IxoImportKind>& kinds) {
   std::vector<std::string> ids;
@@ -73,6 +72,12 @@ void IxoCoordinatorImport::OpenImportWindow() {
   int64_t id = 0;
   IxoHostedShell* shell = ForegroundShell(&id);
   if (!shell || !host().framework()) return;
+  // A window watching an agent's task shows the agent's browser and profile:
+  // the import goes to the window's own Space.
+  if (EndWatchShownIn(host().services().agent_spaces(), *shell)) {
+    shell = host().shell_table().Find(id);
+    if (!shell || !shell->window_handle()) return;
+  }
   HWND owner = shell->window_handle();
   // The refusals are told after this returns: opened by the automation, the
   // call would otherwise wait on the person's answer.
@@ -84,7 +89,7 @@ void IxoCoordinatorImport::OpenImportWindow() {
   // Asked before the Space lookup, which refuses incognito windows: the user
   // gets the reason instead of nothing.
   if (host().shell_table().IsIncognito(id) ||
-      shell->CurrentSpaceId().rfind(kIncognitoSpacePrefix, 0) == 0) {
+      IsIncognitoSpaceId(shell->CurrentSpaceId())) {
     ShowPromptLater(owner, I18nString("app.importBrowserData.unavailableInIncognito.title"),
                     I18nString("app.importBrowserData.unavailableInIncognito.message"),
                     {{I18nString("app.importBrowserData.unavailableInIncognito.dismissButton"),

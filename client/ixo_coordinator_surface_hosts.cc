@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "ixo_agent_spaces_access.h"
 #include "ixo_analytics_properties.h"
 #include "ixo_json_reader.h"
 #include "ixo_space_kinds.h"
@@ -185,8 +186,15 @@ void IxoCoordinatorFolioHost::ShowToast(WindowId window, const std::wstring& tit
 
 void IxoCoordinatorFolioHost::OpenTab(const std::string& url) {
   ixo_framework::IxoFramework* framework = coordinator_.framework();
-  const WindowId window = ActiveWindowId();
+  WindowId window = ActiveWindowId();
   if (!framework || window == 0) return;
+  // Folio's pages are the person's: in the browser lent to a window watching
+  // an agent's task they would open in the task. The watch ends first.
+  if (IxoHostedShell* shell = coordinator_.shell_table().FindByKey(window);
+      shell && EndWatchShownIn(coordinator_.services().agent_spaces(), *shell)) {
+    window = ActiveWindowId();
+    if (window == 0) return;
+  }
   TabId ignored = 0;
   framework->OpenTab(&ignored, window, url.c_str());
 }

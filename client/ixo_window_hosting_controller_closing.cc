@@ -290,7 +290,11 @@ bool IxoWindowHostingController::HostRestoredParkedWindow(ixo_framework::WindowI
       if (saved && restore) restore->BindSlot(request->slot, saved->group_index);
       slot->AttachSpaceBrowser(request->space_id, window, handle);
       context_.shell_table.Link(window, request->slot);
-      host_.NoteActiveSpace(slot->CurrentSpaceId());
+      EndWatchForArrivedSpace(request->slot, request->space_id);
+      // Ending the watch ran window code: the window is looked up again.
+      if (IxoHostedShell* still = context_.shell_table.Find(request->slot)) {
+        host_.NoteActiveSpace(still->CurrentSpaceId());
+      }
       host_.PublishSpacesAndRules();
       CompleteWindowRequest(window, *request);
       return true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ixo_account_controller.h"
+#include "ixo_agent_spaces_access.h"
 #include "ixo_coordinator_context.h"
 #include "ixo_coordinator_control.h"
 #include "ixo_coordinator_events.h"
@@ -281,14 +282,7 @@ void IxoWindowLifecycleController::OpenLinkInSpace(const std::string& space_id,
 
 IxoHostedShell* IxoWindowLifecycleController::FrontWindowForLink() {
   IxoHostedShell* front = windows_.ForegroundShellWindow();
-  if (!front || !IsAgentSpaceId(front->CurrentSpaceId()) || front->HandedOverTask().empty()) {
-    return front;
-  }
-  // A link from another application is the person's: put into the agent's
-  // lent browser it would act on the task and go with its Space.
-  IxoAgentSpacesAccess& agents = context_.services.agent_spaces();
-  if (!agents.WatchHandedOver() || agents.WatchedTaskId() != front->HandedOverTask()) return front;
-  agents.EndWatch(/*refocus=*/true, std::string());
+  if (!front || !EndWatchShownIn(context_.services.agent_spaces(), *front)) return front;
   return windows_.ForegroundShellWindow();
 }
 

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
+#include "common/ixo_test_util.h"
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
@@ -27,6 +29,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
+#include "ixo_session_restore.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -61,9 +64,11 @@ std::string TrackedLine(IxoCoordinator& coordinator, const std::string& prefix) 
 // ahead of the system's, with the coordinator's agent Space manager.
 class IxoAgentSpaceJoinTest : public ::testing::Test {
  protected:
-  IxoAgentSpaceJoinTest()
+  IxoAgentSpaceJoinTest() : IxoAgentSpaceJoinTest(nullptr) {}
+  // `prepare` writes into the user-data directory before the start.
+  explicit IxoAgentSpaceJoinTest(const std::function<void(const std::wstring&)>& prepare)
       : built_(ixo_engine::IxoStandInFramework::Options(),
-               [this] { return GetTickCount64() + skew_.load(); }) {}
+               [this] { return GetTickCount64() + skew_.load(); }, prepare) {}
 
   void SetUp() override {
     ASSERT_TRUE(built_.started());
@@ -101,6 +106,76 @@ class IxoAgentSpaceJoinTest : public ::testing::Test {
       return std::string();
     }
     return manager_->FindTask(task)->spaceId;
+  }
+
+  // Runs `call` as the agent program does, through the product's endpoint
+  // over a relay that `relay` keeps open; true when it was answered ok.
+  bool AgentCallAnsweredOk(const std::string& call,
+                           std::unique_ptr<ixo_test::ControlRelay>* relay) {
+    IxoControlServer& server =
+        static_cast<IxoControlServerHolder&>(coordinator().services().control_server()).server();
+    *relay = std::make_unique<ixo_test::ControlRelay>(server.pipe_name());
+    std::optional<base::DictValue> out = ixo_test::RunAgentCalls(
+        (*relay)->port(), server.token_for_testing(), "[" + call + "]");
+    if (!out) return false;
+    const base::ListValue* replies = out->FindList("replies");
+    const base::DictValue* reply =
+        replies && replies->size() == 1u ? (*replies)[0].GetIfDict() : nullptr;
+    const bool ok = reply && reply->FindBool("ok") == true;
+    if (!ok) ADD_FAILURE() << call << " -> " << Text(*out);
+    return ok;
+  }
+
+  // An agent's task started and watched in `window`, its browser handed in:
+  // the task's Space, its agent window and the lent browser; no browser when
+  // a step failed.
+  struct WatchedTask {
+    std::string space;
+    IxoShellWindow* agent_shell = nullptr;
+    HWND browser = nullptr;
+  };
+  WatchedTask WatchNewTaskIn(const std::string& task, IxoShellWindow* window) {
+    WatchedTask watched;
+    watched.space = StartAgentTask(task);
+    if (watched.space.empty()) return {};
+    IxoCoordinator& c = coordinator();
+    watched.agent_shell =
+        dynamic_cast<IxoShellWindow*>(c.shell_table().FindByKey(manager_->FindTask(task)->windowId));
+    if (!watched.agent_shell) return {};
+    HWND browser = watched.agent_shell->host().presented_handle();
+    c.agents().WatchTask(task, c.agents().ShellIdOf(window));
+    if (!browser || !ixo_test::WaitForState(
+                        [&] {
+                          return manager_->WatchHandedOver() &&
+                                 window->CurrentSpaceId() == watched.space;
+                        },
+                        "the agent's browser to be handed into the window")) {
+      return {};
+    }
+    watched.browser = browser;
+    return watched;
+  }
+
+  // The watch `window` held ended once it showed `space`: it shows that
+  // Space unlocked, without the task's, and the task's browser is back in
+  // the agent's window; the window's picture goes to `shot`.
+  void ExpectTheWatchEnded(IxoShellWindow* window, const std::string& space,
+                           const std::string& agent_space, IxoShellWindow* agent_shell,
+                           HWND task_browser, const std::wstring& shot) {
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return agent_shell->host().presented_handle() == task_browser; },
+        "the task's browser to go back to the agent's window"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(window->CurrentSpaceId(), space);
+    EXPECT_TRUE(window->HandedOverTask().empty()) << "the window still holds the task's Space";
+    EXPECT_FALSE(window->HostsSpace(agent_space));
+    EXPECT_FALSE(window->IsAgentDriven());
+    EXPECT_TRUE(manager_->watch_task().empty()) << "the watch outlived the switch";
+    EXPECT_FALSE(manager_->WatchHandedOver());
+    EXPECT_EQ(GetParent(task_browser), agent_shell->window_handle());
+    RECT frame{};
+    GetWindowRect(window->window_handle(), &frame);
+    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\" + shot));
   }
 
   std::atomic<uint64_t> skew_{0};  // before built_, whose clock reads it
@@ -462,7 +537,6 @@ TEST_P(IxoAgentSwitchesWatchingWindowTest, EndsTheWatch) {
   const AgentTakesCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
   IxoCoordinator& coordinator = built_.coordinator();
-  IxoAgentSpaceManager* manager = manager_;
   IxoShellWindow* user = user_;
   coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
   const int64_t shell_id = coordinator.agents().ShellIdOf(user);
@@ -483,48 +557,17 @@ TEST_P(IxoAgentSwitchesWatchingWindowTest, EndsTheWatch) {
           : R"({"type":"agentSpace.spaces.switch","payload":{"windowId":)" +
                 std::to_string(shell_id) + R"(,"spaceId":")" + space + R"("}})";
 
-  const std::string agent_space = StartAgentTask("switch-task");
-  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
-  const ixo_framework::WindowId task_window = manager->FindTask("switch-task")->windowId;
-  auto* agent_shell =
-      dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(task_window));
-  ASSERT_NE(agent_shell, nullptr);
-  HWND task_browser = agent_shell->host().presented_handle();
-  ASSERT_NE(task_browser, nullptr);
-  coordinator.agents().WatchTask("switch-task", shell_id);
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] { return manager->WatchHandedOver() && user->CurrentSpaceId() == agent_space; },
-      "the agent's browser to be handed into the user's window"));
+  const WatchedTask watched = WatchNewTaskIn("switch-task", user);
+  ASSERT_NE(watched.browser, nullptr) << "the task's browser was not handed into the window";
   ASSERT_TRUE(user->IsAgentDriven()) << "the watched agent does not drive the window";
   SetForegroundWindow(user->window_handle());
   ASSERT_TRUE(ixo_test::WaitForForeground(user->window_handle()));
 
-  IxoControlServer& server =
-      static_cast<IxoControlServerHolder&>(coordinator.services().control_server()).server();
-  ixo_test::ControlRelay relay(server.pipe_name());
-  std::optional<base::DictValue> out =
-      ixo_test::RunAgentCalls(relay.port(), server.token_for_testing(), "[" + call + "]");
-  ASSERT_TRUE(out);
-  SCOPED_TRACE(Text(*out));
-  const base::ListValue* replies = out->FindList("replies");
-  ASSERT_TRUE(replies && replies->size() == 1u && (*replies)[0].GetIfDict());
-  EXPECT_EQ((*replies)[0].GetIfDict()->FindBool("ok"), true);
+  std::unique_ptr<ixo_test::ControlRelay> relay;
+  EXPECT_TRUE(AgentCallAnsweredOk(call, &relay));
   ASSERT_TRUE(ixo_test::WaitForState([&] { return user->CurrentSpaceId() == space; },
                                      "the window to show the Space the agent took it to"));
-  EXPECT_TRUE(ixo_test::WaitForState(
-      [&] { return agent_shell->host().presented_handle() == task_browser; },
-      "the task's browser to go back to the agent's window"));
-  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  EXPECT_EQ(user->CurrentSpaceId(), space);
-  EXPECT_TRUE(user->HandedOverTask().empty()) << "the window still holds the task's Space";
-  EXPECT_FALSE(user->HostsSpace(agent_space));
-  EXPECT_FALSE(user->IsAgentDriven());
-  EXPECT_TRUE(manager->watch_task().empty()) << "the watch outlived the switch";
-  EXPECT_FALSE(manager->WatchHandedOver());
-  EXPECT_EQ(GetParent(task_browser), agent_shell->window_handle());
-  RECT frame{};
-  GetWindowRect(user->window_handle(), &frame);
-  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\" + c.shot));
+  ExpectTheWatchEnded(user, space, watched.space, watched.agent_shell, watched.browser, c.shot);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -537,6 +580,84 @@ INSTANTIATE_TEST_SUITE_P(
         AgentTakesCase{"TabInSpaceWithoutWindow", AgentTakes::kTabInSpaceWithoutWindow,
                        L"agent-switched-away-tab.png"}),
     [](const ::testing::TestParamInfo<AgentTakesCase>& info) { return info.param.name; });
+
+// The last session left the default Space's window parked. A window of
+// another Space watching an agent's task, switched by the agent to the
+// default Space, gets the parked window rebuilt into it: the watch ends as
+// that Space comes in, and the task's browser goes back to the agent's window.
+class IxoAgentSwitchesToAParkedSpaceTest : public IxoAgentSpaceJoinTest {
+ protected:
+  IxoAgentSwitchesToAParkedSpaceTest()
+      : IxoAgentSpaceJoinTest([](const std::wstring& dir) {
+          ixo_test::WriteFileBytes(
+              dir + L"\\IxoRestore.json",
+              R"({"schema":2,"groups":[{"activeSpaceId":"default-space","windows":[)"
+              R"({"spaceId":"default-space","profile":"Default","windowId":7}]}]})");
+        }) {}
+};
+
+TEST_F(IxoAgentSwitchesToAParkedSpaceTest, TheRebuiltWindowEndsTheWatch) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoCoordinator& coordinator = built_.coordinator();
+  ixo_engine::IxoStandInFramework& engine = built_.engine();
+  coordinator.preferences().SetAgentUserSpaceOperationsEnabled(true);
+  const std::string parked_space = user_->CurrentSpaceId();
+  ASSERT_EQ(parked_space, "default-space");
+  std::string error;
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"parkWindow","id":7,"profile":"Default","title":"Parked","url":"https://parked.example/"})",
+      &error))
+      << error;
+  ASSERT_TRUE(engine.RunControlCommand(
+      R"({"cmd":"coldStartParked","json":"[{\"profile\":\"Default\",\"windowIds\":[7]}]","profile":"Default"})",
+      &error))
+      << error;
+  ASSERT_NE(coordinator.session_restore(), nullptr);
+  ASSERT_NE(coordinator.session_restore()->model().FindParked(7), nullptr)
+      << "the parked window is not the default Space's";
+
+  // A window of a Space of its own, not hosting the default Space.
+  const std::string created = coordinator.services().control_dispatcher().RunVerbText(
+      "agentSpace.spaces.create", R"({"name":"Errands","profileId":"Default"})", 0, 0);
+  std::optional<base::DictValue> made = ParseJsonDict(created, 0, kJsonDepthLimit);
+  ASSERT_TRUE(made && made->FindString("id")) << created;
+  const std::string errands = *made->FindString("id");
+  WindowRequest request;
+  request.space_id = errands;
+  request.profile_id = "Default";
+  ASSERT_TRUE(coordinator.window_hosting().RequestSpaceBrowser(std::move(request)));
+  IxoShellWindow* watcher = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        for (ixo_framework::WindowId id : engine.window_ids()) {
+          auto* shell = dynamic_cast<IxoShellWindow*>(coordinator.shell_table().FindByKey(id));
+          if (shell && shell != user_ && shell->CurrentSpaceId() == errands) watcher = shell;
+        }
+        return watcher != nullptr;
+      },
+      "a window of the new Space"));
+  ASSERT_FALSE(watcher->HostsSpace(parked_space));
+  const int64_t shell_id = coordinator.agents().ShellIdOf(watcher);
+
+  const WatchedTask watched = WatchNewTaskIn("parked-task", watcher);
+  ASSERT_NE(watched.browser, nullptr) << "the task's browser was not handed into the window";
+  SetWindowPos(watcher->window_handle(), HWND_TOP, 40, 40, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(watcher->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(watcher->window_handle()));
+
+  std::unique_ptr<ixo_test::ControlRelay> relay;
+  EXPECT_TRUE(AgentCallAnsweredOk(R"({"type":"agentSpace.spaces.switch","payload":{"windowId":)" +
+                                      std::to_string(shell_id) + R"(,"spaceId":")" +
+                                      parked_space + R"("}})",
+                                  &relay));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return watcher->CurrentSpaceId() == parked_space; },
+                                     "the window to show the default Space"));
+  const ixo_framework::WindowId rebuilt = watcher->ActiveBrowserId();
+  ASSERT_NE(engine.FindWindow(rebuilt), nullptr);
+  EXPECT_EQ(engine.FindWindow(rebuilt)->restored_from, 7) << "the parked window was not rebuilt";
+  ExpectTheWatchEnded(watcher, parked_space, watched.space, watched.agent_shell, watched.browser,
+                      L"agent-switched-to-parked.png");
+}
 
 // A window watching an agent's task keeps the history of its own Spaces: undo
 // waits only while the agent drives what the window shows, and once the agent

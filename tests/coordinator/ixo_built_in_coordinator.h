@@ -34,8 +34,10 @@ class BuiltInCoordinator {
   }
   // With the engine's own options and the test's clock on the real timers.
   BuiltInCoordinator(const ixo_engine::IxoStandInFramework::Options& options,
-                     std::function<uint64_t()> tick_clock)
+                     std::function<uint64_t()> tick_clock,
+                     const std::function<void(const std::wstring&)>& prepare = nullptr)
       : coordinator_(std::make_unique<IxoCoordinator>(ClockAndTimers(std::move(tick_clock), nullptr))) {
+    if (prepare) prepare(dir_.path());
     engine_ = std::make_unique<ixo_engine::IxoStandInFramework>(options, coordinator_->delegate());
     started_ = engine_->Start();
     Ready();

@@ -23,6 +23,7 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_external_link.h"
 #include "ixo_shell_window.h"
+#include "ixo_space_kinds.h"
 
 namespace ixo_client {
 namespace {
@@ -614,10 +615,14 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
     bool asked;
     bool kiosk;  // the link opens in a kiosk over the window, not in it
     const char* link;
+    bool incognito = false;  // the link opens in an incognito Space the window shows
   } cases[] = {{"no decision of the engine's", R"({\"kind\":\"none\"})", false, false,
                 "https://link-while-watching.example/none"},
                {"kept where it is when asked", R"({\"kind\":\"ask\"})", true, false,
                 "https://link-while-watching.example/ask"},
+               {"in an incognito Space",
+                R"({\"kind\":\"space\",\"spaceId\":\"space.incognito\"})", false, false,
+                "https://link-while-watching.example/incognito", true},
                // Last: the kiosk stays in front of the window.
                {"in a kiosk", R"({\"kind\":\"kiosk\"})", false, true,
                 "https://link-while-watching.example/kiosk"}};
@@ -647,6 +652,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       }
       return 0;
     };
+    const auto in_incognito_space = [&] {
+      return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shows_link(shell->ActiveBrowserId());
+    };
     {
       // The question where the link goes runs a loop of its own.
       std::optional<WhenWindowShows> prompt;
@@ -656,7 +664,10 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       }
       ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
       ASSERT_TRUE(ixo_test::WaitForState(
-          [&] { return shows_link(regular) || shows_link(task_window) || kiosk_with_link(); },
+          [&] {
+            return shows_link(regular) || shows_link(task_window) || kiosk_with_link() ||
+                   in_incognito_space();
+          },
           "the link to open"));
       if (prompt) {
         EXPECT_TRUE(prompt->shown()) << "the engine's question was never asked";
@@ -671,11 +682,16 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
       EXPECT_EQ(model->profile, built.engine().FindWindow(regular)->profile)
           << "the kiosk opened in the agent's profile";
       EXPECT_FALSE(shows_link(regular));
+    } else if (c.incognito) {
+      EXPECT_TRUE(in_incognito_space()) << "the window shows no incognito Space with the link";
+      EXPECT_FALSE(shows_link(regular));
     } else {
       EXPECT_TRUE(shows_link(regular)) << "the link is not in the window's own browser";
     }
     EXPECT_FALSE(shows_link(task_window)) << "the link opened in the agent's browser";
-    EXPECT_EQ(shell->CurrentSpaceId(), own_space) << "the window still shows the agent's Space";
+    if (!c.incognito) {
+      EXPECT_EQ(shell->CurrentSpaceId(), own_space) << "the window still shows the agent's Space";
+    }
     EXPECT_TRUE(shell->HandedOverTask().empty());
     EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on over the link";
     EXPECT_TRUE(ixo_test::WaitForState(
@@ -686,6 +702,12 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
         "the agent's browser to go back to the agent's window"));
     if (!c.kiosk) {
       EXPECT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+    }
+    if (c.incognito) {
+      // The next watch starts from the window's own Space.
+      shell->SwitchSpace(own_space);
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return shell->CurrentSpaceId() == own_space; },
+                                         "the window back on its own Space"));
     }
   }
 }

@@ -300,6 +300,31 @@ int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task
   return hosted() ? shell_id : 0;
 }
 
+int64_t WatchNewAgentTaskIn(IxoCoordinator& coordinator, IxoShellWindow* shell,
+                            const std::string& task_id) {
+  const int64_t task_window = OpenAgentTaskWindow(coordinator, task_id, "codex");
+  if (task_window == 0 || !shell) return 0;
+  const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+  coordinator.agents().WatchTask(task_id, coordinator.agents().ShellIdOf(shell));
+  const bool shown = ixo_test::WaitForState(
+      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; },
+      "the task's browser to be handed into the window");
+  return shown ? task_window : 0;
+}
+
+bool WatchEndedInto(IxoCoordinator& coordinator, const IxoShellWindow* shell,
+                    const std::string& own_space, int64_t task_window) {
+  const bool back = ixo_test::WaitForState(
+      [&] {
+        const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_window);
+        return holder && holder->IsAgentShell();
+      },
+      "the agent's browser to go back to the agent's window");
+  return back && shell->CurrentSpaceId() == own_space && shell->HandedOverTask().empty() &&
+         coordinator.services().agent_spaces().WatchedTaskId().empty();
+}
+
 IxoShellWindow* AwaitIncognitoWindow(IxoCoordinator& coordinator, const IxoShellWindow* besides) {
   IxoShellWindow* found = nullptr;
   auto shown = [&] {

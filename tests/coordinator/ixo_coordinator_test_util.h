@@ -116,6 +116,17 @@ std::string WhileMenusRun(const std::function<std::string()>& user);
 int64_t OpenAgentTaskWindow(IxoCoordinator& coordinator, const std::string& task_id,
                             const std::string& agent_name);
 
+// Starts the agent's task `task_id` in a window of its own and hands its
+// browser into `shell` to watch, as the agents' pill does: the task's shell
+// window id, 0 when it never came or the window never showed the task.
+int64_t WatchNewAgentTaskIn(IxoCoordinator& coordinator, IxoShellWindow* shell,
+                            const std::string& task_id);
+// Whether the watch `shell` held ended: it shows `own_space` again and holds
+// no task, no watch runs, and the task's browser went back to its own window
+// (waited for).
+bool WatchEndedInto(IxoCoordinator& coordinator, const IxoShellWindow* shell,
+                    const std::string& own_space, int64_t task_window);
+
 // The shell window of engine window `window`, once made, placed at (40, 30)
 // 1000 by 640 and brought to the front; null when none came or it never
 // took the front.

@@ -5,6 +5,7 @@
 // window and clicked, and the folder checked on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -863,6 +864,45 @@ TEST_F(CoordinatorFolioTest, ASaveToastLandingBehindTheGateIsNotShown) {
       << "the companion's toast reached the client";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(shown()) << "a toast stands over the gate";
+}
+
+// A window watching an agent's task shows the task's browser, lent to it, in
+// the agent's profile. Open Folio picked from that window's application menu
+// is the person's: the library opens in the window's own browser, the watch
+// ended first, never as a tab of the agent's task.
+TEST(CoordinatorFolioWatchTest, OpenFolioInAWindowWatchingATaskOpensInItsOwnBrowser) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  const WindowId own = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                           "https://start.example/");
+  IxoShellWindow* shell = ShellInFront(coordinator, own);
+  ASSERT_NE(shell, nullptr) << "the window did not come to the front";
+  const std::string own_space = shell->CurrentSpaceId();
+  const WindowId task_window = WatchNewAgentTaskIn(coordinator, shell, "folio-task");
+  ASSERT_GT(task_window, 0) << "the agent's task was not handed into the window";
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell->window_handle()));
+
+  const IxoShellLayout layout = shell->hosts()->ComputeLayout(false);
+  POINT menu{(layout.appMenu.left + layout.appMenu.right) / 2,
+             (layout.appMenu.top + layout.appMenu.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &menu);
+  ASSERT_EQ(ClickAndPickMenuPath(menu, 1, {I18nString("appMenu.openFolio")}), "");
+  const std::string library = std::string("chrome-extension://") + kCompanion + "/library.html";
+  const auto shows_library = [&](WindowId window) {
+    const auto* model = built.engine().FindWindow(window);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(),
+                                [&](const auto& tab) { return tab.url == library; });
+  };
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return shows_library(own) || shows_library(task_window); }, "the library to open"));
+  EXPECT_TRUE(shows_library(own)) << "the library is not in the window's own browser";
+  EXPECT_FALSE(shows_library(task_window)) << "the library opened in the agent's browser";
+  EXPECT_TRUE(WatchEndedInto(coordinator, shell, own_space, task_window))
+      << "the watch went on under the library";
 }
 
 }  // namespace

@@ -287,6 +287,39 @@ TEST_F(IxoImportWindowTest, OfTwoWindowsTheOneInFrontGetsTheImport) {
   EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), second->window_handle());
 }
 
+// A window watching an agent's task shows the task's browser, lent to it, in
+// the agent's profile. The person's import, picked from that window's menu,
+// is theirs: it targets the window's own Space and browser, never the
+// agent's, and the watch ends first, the agent keeping its browser.
+TEST_F(IxoImportWindowTest, AWindowWatchingATaskImportsIntoItsOwnSpace) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  IxoShellWindow* shell = ForegroundShell(built);
+  ASSERT_NE(shell, nullptr);
+  const std::string own_space = shell->CurrentSpaceId();
+  const ixo_framework::WindowId own_browser = shell->ActiveBrowserId();
+  const int64_t task_window = WatchNewAgentTaskIn(coordinator, shell, "import-watch");
+  ASSERT_GT(task_window, 0) << "the agent's task was not handed into the window";
+  ASSERT_NE(shell->ActiveBrowserId(), own_browser);
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell->window_handle(); }, 10000));
+
+  IxoImportWindow* window = PickedFromTheMenuOf(shell);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->target().windowId, own_browser) << "the import goes through the agent's browser";
+  EXPECT_EQ(window->target().spaceId, own_space);
+  EXPECT_EQ(window->target().profile, "Default");
+  EXPECT_EQ(GetWindow(window->Hwnd(), GW_OWNER), shell->window_handle());
+  EXPECT_TRUE(WatchEndedInto(coordinator, shell, own_space, task_window))
+      << "the watch went on under the import";
+  Screenshot(window->Hwnd(), L"import-window-watching.png");
+  DestroyWindow(window->Hwnd());
+  ASSERT_TRUE(PumpUntil([] { return IxoImportWindow::Current() == nullptr; }, 10000));
+}
+
 // A window made before the user's that is not the user's to import into:
 // answers its shell window id, 0 when it could not be made.
 int64_t MakeAgentWindowFirst(BuiltInCoordinator& built) {
