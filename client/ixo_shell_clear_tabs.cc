@@ -140,7 +140,8 @@ void IxoShellWindowHosts::PlayClearTabs() {
         ClearTabsState state{-1, clearTabsAnimation_};
         ShellCommandsHost* commands = shell_.commands();
         ClearTabsDoneContext context;
-        context.destroying = shell_.closing();
+        // A close only asked for may yet be refused; the sweep still clears.
+        context.destroying = shell_.destroying();
         context.agentDriven = shell_.IsAgentDriven();
         context.canClear = [commands, browser] {
           return commands && commands->CanClearTabs(browser);

@@ -12,6 +12,7 @@
 #include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_tab_clearing_controller.h"
 
 namespace ixo_client {
 namespace {
@@ -40,6 +41,18 @@ class IxoCoordinatorSidebarInputTest : public IxoCoordinatorRealShellTest {
       GetCursorPos(&cursor);
       return cursor.x == screen.x && cursor.y == screen.y;
     })) << "the pointer did not arrive";
+  }
+  // The pointer on the clear-tabs button, which shows while the pointer is
+  // over the sidebar.
+  void PointAtClearTabsButton() {
+    const RECT row = View()->TabRows().front().rect;
+    ASSERT_NO_FATAL_FAILURE(PointAt({(row.left + row.right) / 2, (row.top + row.bottom) / 2}));
+    RECT clear{};
+    ASSERT_TRUE(PumpUntil([&] {
+      clear = View()->ClearTabsRect();
+      return !IsRectEmpty(&clear);
+    })) << "no clear-tabs button under the pointer in the sidebar";
+    ASSERT_NO_FATAL_FAILURE(PointAt({(clear.left + clear.right) / 2, (clear.top + clear.bottom) / 2}));
   }
   // F6 from the page until the sidebar's keyboard navigation has the keys.
   void EnterSidebarKeys() {
@@ -122,21 +135,49 @@ TEST_F(IxoCoordinatorSidebarInputTest, APressOnTheClearTabsButtonEndsTheKeyboard
     return View()->TabRows().size() >= 2;
   }));
   ASSERT_NO_FATAL_FAILURE(EnterSidebarKeys());
-  // The button shows while the pointer is over the sidebar.
-  const RECT row = View()->TabRows().front().rect;
-  ASSERT_NO_FATAL_FAILURE(PointAt({(row.left + row.right) / 2, (row.top + row.bottom) / 2}));
-  RECT clear{};
-  ASSERT_TRUE(PumpUntil([&] {
-    clear = View()->ClearTabsRect();
-    return !IsRectEmpty(&clear);
-  })) << "no clear-tabs button under the pointer in the sidebar";
-  ASSERT_NO_FATAL_FAILURE(PointAt({(clear.left + clear.right) / 2, (clear.top + clear.bottom) / 2}));
+  ASSERT_NO_FATAL_FAILURE(PointAtClearTabsButton());
   ASSERT_TRUE(View()->HasKeyboardFocus()) << "the pointer alone ended the navigation";
 
   ASSERT_TRUE(ixo_test::RunXdotool(L"click 1"));
   ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->clear_tabs_playing(); }))
       << "the press did not reach the clear-tabs button";
   EXPECT_FALSE(View()->HasKeyboardFocus()) << "the focus ring stayed after the press";
+}
+
+// The clear-tabs button's sweep, with the window asked to close before it
+// ends and a page refusing that close: the window stays open, and the tabs
+// the person swept away are gone from it, the active one kept.
+TEST_F(IxoCoordinatorSidebarInputTest, TheSweepClearsTheTabsOfAWindowWhoseCloseIsRefused) {
+  MakeShell();
+  const TabId kept = ActiveTab();
+  OpenTab("https://a.example/");
+  OpenTab("https://b.example/");
+  ASSERT_TRUE(engine_->ActivateTab(window_, kept));
+  ASSERT_NE(View(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    return View()->TabRows().size() >= 3 && coordinator_->tab_clearing().CanClearTabs(window_);
+  })) << "the window's tabs clearable";
+  std::string error;
+  ASSERT_TRUE(engine_->RunControlCommand(
+      R"({"cmd":"setCloseBehaviour","window":)" + std::to_string(window_) + R"(,"mode":"refuse"})", &error))
+      << error;
+  ASSERT_NO_FATAL_FAILURE(PointAtClearTabsButton());
+
+  // The close is asked for right behind the press, well inside the sweep.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"click 1 key alt+F4"));
+  bool sweeping = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    sweeping = shell_->hosts()->clear_tabs_playing();
+    return shell_->closing();
+  }, 5000)) << "Alt+F4 started no close";
+  ASSERT_TRUE(sweeping) << "the close came only after the sweep";
+  ASSERT_TRUE(PumpUntil([&] { return !shell_->closing(); }, 15000)) << "the refusal never came back";
+  EXPECT_TRUE(IsWindowVisible(shell_->window_handle())) << "the refused close took the window";
+  EXPECT_TRUE(PumpUntil([&] { return Engine().tabs.size() == 1; }, 5000))
+      << "the sweep left " << Engine().tabs.size() << " tabs in the window";
+  ASSERT_FALSE(Engine().tabs.empty());
+  EXPECT_EQ(Engine().tabs.front().id, kept) << "the sweep closed the active tab";
 }
 
 // A wheel turn towards the user pages the tabs side by side on by one, over
