@@ -7,6 +7,8 @@
 // opens around the drop point, also when dropped on an incognito window,
 // which refuses it; dropped on another window showing the same Space, its
 // tab moves into that window; tabs selected together and dropped there stay.
+// Over another window the label by the pointer reads "Move to window", over
+// no window "New window".
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sidebar_test_waits.h"
+#include "ixo_sidebar_view_probe.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
@@ -235,6 +238,13 @@ class SidebarDragCloseTest : public ::testing::Test {
     return true;
   }
 
+  // What the drag's label next to the pointer says now.
+  std::wstring DragLabel(IxoShellWindow* shell) {
+    std::wstring label;
+    SidebarDragSplitZone(shell->hosts()->sidebar_view(), &label);
+    return label;
+  }
+
   // A real drag of the window's last tab row, let go at `drop` right of
   // the window; false when a step did not happen.
   bool DragAndDropAt(IxoShellWindow* shell, POINT drop) {
@@ -316,6 +326,7 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   // Right of the window (40 to 940 of the 1280 wide desktop), over no window.
   const POINT drop{1150, 420};
   ASSERT_TRUE(DragRightTo(shell, drop));
+  EXPECT_EQ(DragLabel(shell), L"New window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   IxoShellWindow* opened = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -374,6 +385,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   RECT privateFrame{};
   GetWindowRect(incognito->window_handle(), &privateFrame);
   ASSERT_TRUE(PtInRect(&privateFrame, drop)) << "the incognito window is not under the drop";
+  // The label names the window under the pointer; only the drop finds it
+  // refuses the tab.
+  EXPECT_EQ(DragLabel(shell), L"Move to window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, incognito);
@@ -485,6 +499,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   const base::DictValue drag = shell->SidebarDragJson();
   ASSERT_NE(drag.FindString("band"), nullptr);
   EXPECT_EQ(*drag.FindString("band"), "outside");
+  // Over the other window's page, the drag picture and the label under the
+  // pointer.
+  EXPECT_EQ(DragLabel(shell), L"Move to window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))
