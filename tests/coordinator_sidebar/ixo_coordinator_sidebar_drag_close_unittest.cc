@@ -2,7 +2,8 @@
 // built-in coordinator over the stand-in engine makes the window, the drag is
 // real pointer input, and Alt+F4 closes the window with the button still
 // held. The window goes without a fault, nothing of the drag outlives it (no
-// drag picture, no capture), and a drag in the window left behind still works.
+// drag picture, no capture), and a drag in the window left behind still works,
+// its label by the pointer made again.
 // A row dropped where no window is tears its tab off into a new window that
 // opens around the drop point, also when dropped on an incognito window,
 // which refuses it; dropped on another window showing the same Space, its
@@ -23,6 +24,7 @@
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_drag_image.h"
+#include "ixo_drop_badge.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
@@ -282,6 +284,8 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_FALSE(pictures.empty()) << "the drag shows its picture";
   ASSERT_TRUE(IsWindowVisible(pictures.front()));
   ASSERT_TRUE(IsDragImageLive());
+  const HWND label = DropBadgeWindowForTesting();
+  ASSERT_TRUE(label && IsWindowVisible(label)) << "the drag shows its label by the pointer";
 
   // Closed by the keyboard while the button is still down.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4"));
@@ -302,6 +306,10 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_TRUE(PumpUntilShownInFront(remaining->window_handle())) << "the other window is in front";
   ASSERT_TRUE(StartDrag(remaining));
   ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 10000)) << "the drag shows its picture";
+  // The label's window went with the closed window; this drag makes it again.
+  EXPECT_FALSE(IsWindow(label));
+  const HWND again = DropBadgeWindowForTesting();
+  EXPECT_TRUE(again && IsWindow(again) && IsWindowVisible(again)) << "the drag shows no label";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // A slide back started for it would end, and take it, in the frame that
   // ends a slide's length started now.
