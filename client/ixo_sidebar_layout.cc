@@ -239,7 +239,10 @@ std::vector<const SidebarModelRow*> VisibleBookmarkRows(const SidebarViewState& 
 }
 
 void SyncKeepLoadedFlags(SidebarViewState& state, const SidebarPassInput& input) {
-  if (!input.framework || !input.snapshot) return;
+  if (!input.framework) return;
+  // A window the cache does not hold has no tabs: every flag is forgotten.
+  static const ixo_framework::WindowSnapshot kNoTabs;
+  const ixo_framework::WindowSnapshot& snapshot = input.snapshot ? *input.snapshot : kNoTabs;
   std::set<int> keep;
   if (input.actions && input.actions->KeepPinnedTabsLoaded()) {
     for (const SidebarModelRow& row : state.model.pinnedRows) {
@@ -247,7 +250,7 @@ void SyncKeepLoadedFlags(SidebarViewState& state, const SidebarPassInput& input)
     }
   }
   std::map<int, bool> next;
-  for (const ixo_framework::WindowSnapshotTab& tab : input.snapshot->tabs) {
+  for (const ixo_framework::WindowSnapshotTab& tab : snapshot.tabs) {
     const bool flag = keep.count(tab.tab_id) > 0;
     auto sent = state.keepLoadedSent.find(tab.tab_id);
     if (sent != state.keepLoadedSent.end() && sent->second == flag) {

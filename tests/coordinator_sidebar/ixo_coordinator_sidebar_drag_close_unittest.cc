@@ -2,11 +2,14 @@
 // built-in coordinator over the stand-in engine makes the window, the drag is
 // real pointer input, and Alt+F4 closes the window with the button still
 // held. The window goes without a fault, nothing of the drag outlives it (no
-// drag picture, no capture), and a drag in the window left behind still works.
+// drag picture, no capture), and a drag in the window left behind still works,
+// its label by the pointer made again.
 // A row dropped where no window is tears its tab off into a new window that
 // opens around the drop point, also when dropped on an incognito window,
 // which refuses it; dropped on another window showing the same Space, its
 // tab moves into that window; tabs selected together and dropped there stay.
+// Over another window the label by the pointer reads "Move to window", over
+// no window "New window".
 // Run it repeated (GTEST_REPEAT) when looking for a teardown fault.
 #include <gtest/gtest.h>
 
@@ -21,12 +24,14 @@
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_drag_image.h"
+#include "ixo_drop_badge.h"
 #include "ixo_keyboard_hook.h"
 #include "ixo_reader_bridge.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_sidebar_test_waits.h"
+#include "ixo_sidebar_view_probe.h"
 #include "ixo_space_manager.h"
 
 namespace ixo_client {
@@ -235,6 +240,13 @@ class SidebarDragCloseTest : public ::testing::Test {
     return true;
   }
 
+  // What the drag's label next to the pointer says now.
+  std::wstring DragLabel(IxoShellWindow* shell) {
+    std::wstring label;
+    SidebarDragSplitZone(shell->hosts()->sidebar_view(), &label);
+    return label;
+  }
+
   // A real drag of the window's last tab row, let go at `drop` right of
   // the window; false when a step did not happen.
   bool DragAndDropAt(IxoShellWindow* shell, POINT drop) {
@@ -272,6 +284,8 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_FALSE(pictures.empty()) << "the drag shows its picture";
   ASSERT_TRUE(IsWindowVisible(pictures.front()));
   ASSERT_TRUE(IsDragImageLive());
+  const HWND label = DropBadgeWindowForTesting();
+  ASSERT_TRUE(label && IsWindowVisible(label)) << "the drag shows its label by the pointer";
 
   // Closed by the keyboard while the button is still down.
   ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4"));
@@ -292,6 +306,10 @@ TEST_F(SidebarDragCloseTest, ClosingTheWindowMidDragLeavesNothingOfTheDragBehind
   ASSERT_TRUE(PumpUntilShownInFront(remaining->window_handle())) << "the other window is in front";
   ASSERT_TRUE(StartDrag(remaining));
   ASSERT_TRUE(PumpUntil([&] { return IsDragImageLive(); }, 10000)) << "the drag shows its picture";
+  // The label's window went with the closed window; this drag makes it again.
+  EXPECT_FALSE(IsWindow(label));
+  const HWND again = DropBadgeWindowForTesting();
+  EXPECT_TRUE(again && IsWindow(again) && IsWindowVisible(again)) << "the drag shows no label";
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   // A slide back started for it would end, and take it, in the frame that
   // ends a slide's length started now.
@@ -316,6 +334,7 @@ TEST_F(SidebarDragCloseTest, ATabDroppedWhereNoWindowIsOpensANewWindowAroundTheP
   // Right of the window (40 to 940 of the 1280 wide desktop), over no window.
   const POINT drop{1150, 420};
   ASSERT_TRUE(DragRightTo(shell, drop));
+  EXPECT_EQ(DragLabel(shell), L"New window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   IxoShellWindow* opened = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -374,6 +393,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnIncognitoWindowTearsOffAtThePointIns
   RECT privateFrame{};
   GetWindowRect(incognito->window_handle(), &privateFrame);
   ASSERT_TRUE(PtInRect(&privateFrame, drop)) << "the incognito window is not under the drop";
+  // The label names the window under the pointer; only the drop finds it
+  // refuses the tab.
+  EXPECT_EQ(DragLabel(shell), L"Move to window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   IxoShellWindow* opened = AwaitOtherWindowHolding(dragged, shell, incognito);
@@ -485,6 +507,9 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
   const base::DictValue drag = shell->SidebarDragJson();
   ASSERT_NE(drag.FindString("band"), nullptr);
   EXPECT_EQ(*drag.FindString("band"), "outside");
+  // Over the other window's page, the drag picture and the label under the
+  // pointer.
+  EXPECT_EQ(DragLabel(shell), L"Move to window");
   ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
   ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
   EXPECT_TRUE(PumpUntil([&] { return Holds(other, dragged); }, 6000))

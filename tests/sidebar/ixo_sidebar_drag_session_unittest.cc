@@ -394,14 +394,16 @@ TEST(SidebarTabDragTest, EmptyAreasAreRevealedAsDropZones) {
     EXPECT_EQ(env.placeholders, (std::vector<std::pair<bool, bool>>{{true, false}}));
   }
   {
-    // Not for a folder, in incognito, or where the areas are not shown.
-    for (int i = 0; i < 3; ++i) {
+    // Not for a folder, in an incognito window, where the areas are not
+    // shown, or for an incognito Space a regular window shows.
+    for (int i = 0; i < 4; ++i) {
       GeometryEnv env;
       env.cells.clear();
       env.bookmarks.clear();
       env.model.pinnedRows.clear();
       env.incognito = i == 1;
       env.savedAreas = i != 2;
+      if (i == 3) env.spaceId = "space.incognito.private";
       SidebarTabDrag drag(env, i == 0 ? SidebarItemKey::Folder("f") : kTab13, {100, 300});
       drag.Update({100, 250});
       drag.Update({100, 20});

@@ -94,6 +94,12 @@ TEST_F(SidebarKeepLoadedTest, RefusedFlagsAreSentAgainNextTime) {
   Refresh(VerticalRects());
   // Flags already sent stay; the closed tab 99 is forgotten.
   EXPECT_EQ(state_.keepLoadedSent, (std::map<int, bool>{{10, true}, {11, false}}));
+  // A window the cache does not hold shows no tabs: every flag is forgotten,
+  // so each is sent again once the window's report is back.
+  SidebarPassInput uncached = Input(VerticalRects());
+  uncached.snapshot = nullptr;
+  RunSidebarRefresh(state_, uncached);
+  EXPECT_TRUE(state_.keepLoadedSent.empty());
 }
 
 }  // namespace
