@@ -165,18 +165,23 @@ void ObservePrompt(IxoPrompt* prompt, void* context) {
   if (index < script->perPrompt.size() && script->perPrompt[index]) script->perPrompt[index](prompt);
 }
 
+// A plain visible top-level window with a white background.
+HWND MakeTopLevelWindow(const wchar_t* className, const wchar_t* title, WNDPROC proc, int x,
+                        int y, int width, int height) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = className;
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 class IxoPromptRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = L"IxoPromptTestOwner";
-    RegisterClassW(&wc);
-    owner_ = CreateWindowExW(0, L"IxoPromptTestOwner", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                             40, 40, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
-                             nullptr);
+    owner_ = MakeTopLevelWindow(L"IxoPromptTestOwner", L"owner", DefWindowProcW, 40, 40, 640, 480);
     ASSERT_TRUE(owner_);
     g_script = &script_;
     SetPromptObserverForTesting(ObservePrompt, &script_);
@@ -544,6 +549,50 @@ TEST_F(IxoPromptRunTest, ARealAltF4AnswersTheCancelIndex) {
   Then([](IxoPrompt*) { ASSERT_TRUE(ixo_test::RunXdotool(L"key alt+F4")); });
   EXPECT_EQ(ShowPrompt(owner_, L"T", nullptr, {{L"A", 0}, {L"B", 1}, {L"C", 1}}, 0, 2), 2);
   EXPECT_EQ(script_.next, script_.steps.size());
+}
+
+bool g_otherWindowPressed = false;
+
+LRESULT CALLBACK OtherWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN) g_otherWindowPressed = true;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Only the owner is disabled and dimmed: a second window beside it stays
+// enabled and takes a real click while the prompt waits for its answer.
+TEST_F(IxoPromptRunTest, ASecondWindowStaysEnabledAndTakesARealClickWhileThePromptRuns) {
+  ixo_test::RunFrameClockOnItsOwn();  // the reveal the click waits for
+  HWND other = MakeTopLevelWindow(L"IxoPromptTestOther", L"other", OtherWindowProc,
+                                  GetSystemMetrics(SM_CXSCREEN) - 320, 40, 300, 300);
+  ASSERT_TRUE(other);
+  RECT ownerRect{};
+  RECT otherRect{};
+  GetWindowRect(owner_, &ownerRect);
+  GetWindowRect(other, &otherRect);
+  ASSERT_GT(otherRect.left, ownerRect.right) << "the second window must lie beside the owner";
+  g_otherWindowPressed = false;
+  HWND owner = owner_;
+  ThenWhen([](IxoPrompt* p) { return IsWindowVisible(p->Hwnd()) && !IsRevealing(p->Hwnd()); });
+  Then([owner, other](IxoPrompt* p) {
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_TRUE(IsWindowEnabled(other));
+    ASSERT_TRUE(p->scrim());
+    EXPECT_EQ(GetWindow(p->scrim(), GW_OWNER), owner);
+    ASSERT_TRUE(HardwareClick(other));
+  });
+  ThenWhen([](IxoPrompt*) { return g_otherWindowPressed; });
+  Then([owner, other](IxoPrompt* p) {
+    EXPECT_FALSE(p->done());
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_TRUE(IsWindowEnabled(other));
+    Post(p, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(ShowPrompt(owner_, L"T", nullptr, {{L"A", 0}, {L"B", 1}}, 0, 1), 1);
+  EXPECT_EQ(script_.next, script_.steps.size());
+  EXPECT_TRUE(g_otherWindowPressed);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_TRUE(IsWindowEnabled(other));
+  DestroyWindow(other);
 }
 
 TEST_F(IxoPromptRunTest, TamperedSelectionIsPutBackWhenGateIsTested) {
