@@ -23,12 +23,6 @@ constexpr int kPadY = 10;
 constexpr int kScreenMargin = 4;
 constexpr UINT kTitleFormat = DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX;
 
-int TextWidth(HDC dc, const std::wstring& text) {
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  return size.cx;
-}
-
 void Fill(HDC dc, const RECT& r, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
@@ -54,27 +48,6 @@ void DrawBitmapScaled(HDC dc, const RECT& dest, const RECT& clip, const std::vec
   StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0,
                 width, height, bytes.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   RestoreDC(dc, saved);
-}
-
-std::wstring MiddleEllipsis(HDC dc, const std::wstring& url, int width) {
-  if (TextWidth(dc, url) <= width) return url;
-  std::wstring best = L"\u2026";
-  int lo = 0;
-  int hi = static_cast<int>(url.size());
-  while (lo <= hi) {
-    const int m = (lo + hi) / 2;
-    const size_t head = static_cast<size_t>((m + 1) / 2);
-    const size_t tail = std::min(url.size(), static_cast<size_t>((lo + hi) / 4));
-    std::wstring candidate = url.substr(0, std::min(head, url.size())) + L"\u2026" +
-                             url.substr(url.size() - tail);
-    if (TextWidth(dc, candidate) <= width) {
-      best = std::move(candidate);
-      lo = m + 1;
-    } else {
-      hi = m - 1;
-    }
-  }
-  return best;
 }
 
 int TabPreviewPictureHeight(int width, int height) {
@@ -246,7 +219,7 @@ void IxoTabPreview::Present() {
   if (!EnsureWindow()) return;
   const bool wasVisible = visible_;
   current_ = pending_;
-  const std::wstring name = current_.title + L" \u2014 " + HoverCardAddressOf(current_.url).text;
+  const std::wstring name = current_.title + L" \u2014 " + WithoutUserInformation(current_.url);
   SetWindowTextW(Hwnd(), name.c_str());
   const RECT target = Placement(Measure());
   SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -427,13 +400,8 @@ void IxoTabPreview::DrawPane(HDC dc, const RECT& r, int ih, const std::vector<ui
   const int urlTop = titleRect.bottom + Scale(4);
   if (!url.empty() && urlTop < box.bottom) {
     SelectObject(dc, fonts().GetUiFont(11, 400));
-    // The host shows as the address field shows it, its end kept whole: the
-    // start of an address can hide where the page really is.
-    const HoverCardAddress address = HoverCardAddressOf(url);
-    const TextWidthFn width = [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); };
-    const std::wstring shown = address.host
-                                   ? ElideHostStart(address.text, box.right - box.left, width)
-                                   : MiddleEllipsis(dc, address.text, box.right - box.left);
+    const std::wstring shown = HoverCardAddressLine(
+        url, box.right - box.left, [dc](std::wstring_view t) { return SingleLineTextWidth(dc, t); });
     RECT urlRect{box.left, urlTop, box.right, box.bottom};
     SetTextColor(dc, palette().textSecondary);
     IxoDrawText(dc, shown.c_str(), static_cast<int>(shown.size()), &urlRect,

@@ -123,9 +123,6 @@ class IxoTabPreview final : public IxoPopover {
 // 32-bit top-down pixels stretched into `dest`, clipped to `clip`.
 void DrawBitmapScaled(HDC dc, const RECT& dest, const RECT& clip, const std::vector<uint8_t>& bytes,
                       int width, int height);
-// An address without a host shortened in the middle to fit `width` with the font selected
-// in `dc`: its beginning, "…" and its end (one character less when odd).
-std::wstring MiddleEllipsis(HDC dc, const std::wstring& url, int width);
 // The single-pane picture height for a picture of width x height (0: none).
 int TabPreviewPictureHeight(int width, int height);
 

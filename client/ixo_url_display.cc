@@ -239,4 +239,41 @@ HoverCardAddress HoverCardAddressOf(const std::wstring& url) {
   return HoverCardAddress{*host, true};
 }
 
+std::wstring ElideMiddle(const std::wstring& text, int available, const TextWidthFn& width) {
+  if (width(text) <= available) return text;
+  std::wstring best = kEllipsis;
+  int lo = 0;
+  int hi = static_cast<int>(text.size());
+  while (lo <= hi) {
+    const int m = (lo + hi) / 2;
+    const size_t head = std::min(text.size(), static_cast<size_t>((m + 1) / 2));
+    const size_t tail = std::min(text.size(), static_cast<size_t>((lo + hi) / 4));
+    std::wstring candidate = text.substr(0, head) + kEllipsis + text.substr(text.size() - tail);
+    if (width(candidate) <= available) {
+      best = std::move(candidate);
+      lo = m + 1;
+    } else {
+      hi = m - 1;
+    }
+  }
+  return best;
+}
+
+std::wstring WithoutUserInformation(const std::wstring& url) {
+  const HostSpan span = FindHostSpan(url);
+  if (span.hostless || span.begin <= span.authority) return url;
+  return url.substr(0, span.authority) + url.substr(span.begin);
+}
+
+std::wstring HoverCardAddressLine(const std::wstring& url, int available,
+                                  const TextWidthFn& width) {
+  const std::wstring text = WithoutUserInformation(url);
+  const std::wstring cut = ElideMiddle(text, available, width);
+  const HoverCardAddress address = HoverCardAddressOf(text);
+  if (cut == text || !address.host) return cut;
+  const HostSpan span = FindHostSpan(text);
+  if (cut.size() > span.end && cut.compare(0, span.end, text, 0, span.end) == 0) return cut;
+  return ElideHostStart(address.text, available, width);
+}
+
 }  // namespace ixo_client

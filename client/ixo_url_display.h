@@ -61,14 +61,30 @@ std::wstring DisplaySchemeUrl(const std::wstring& url);
 // bookmarks manager clears `urlFlag` (the caller sets it beforehand).
 void HoverUrlText(std::wstring* url, bool* urlFlag);
 
-// The line a tab hover card shows for `url`: the host as the address field
-// shows it (no user information, port or "www.", "ixo://" kept for internal
-// pages), with `host` set, so the line is shortened from its start; the text
-// itself for addresses without a host.
+// The host of `url` as the address field shows it (no user information, port
+// or "www.", "ixo://" kept for internal pages), with `host` set, so a line of
+// it is shortened from its start; the text itself for addresses without a
+// host. A tab hover card falls back to it (HoverCardAddressLine).
 struct HoverCardAddress {
   std::wstring text;
   bool host = false;
 };
 HoverCardAddress HoverCardAddressOf(const std::wstring& url);
+
+// `text` when it fits, else its longest beginning and end that fit with "…"
+// between them (the end one character shorter when the count kept is odd);
+// "…" alone when nothing fits.
+std::wstring ElideMiddle(const std::wstring& text, int available, const TextWidthFn& width);
+
+// `url` without the user information in front of its host.
+std::wstring WithoutUserInformation(const std::wstring& url);
+
+// The address line of a tab hover card for `url`: the address less its user
+// information, shortened in the middle when it does not fit; where that cut
+// would fall inside the host, the host alone shortened from its start
+// (HoverCardAddressOf), so no name before an "@" and no half host can pass
+// for the place the page is on.
+std::wstring HoverCardAddressLine(const std::wstring& url, int available,
+                                  const TextWidthFn& width);
 
 }  // namespace ixo_client

@@ -1,6 +1,6 @@
 // The tab hover card of a shell window the coordinator made over the stand-in
-// engine, under a real pointer (xdotool): its address line names the host the
-// page is really on, never the user information in front of it; the card
+// engine, under a real pointer (xdotool): its address line is the page's
+// address, never the user information in front of its host; the card
 // is framed by its border where the system does not round it, and goes when
 // the tab it shows is closed or at once when the sidebar is hidden.
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(IxoTabHoverCardTest, TheAddressLineShowsTheRealHostWithoutUserInformation
   const std::wstring prefix = Utf8ToWide(title) + L" \u2014 ";
   ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
   const std::wstring line = name.substr(prefix.size());
-  EXPECT_EQ(line, Utf8ToWide(host));
+  EXPECT_EQ(line, Utf8ToWide("https://" + host + ":8443/signin/very/long/path?next=/account"));
   EXPECT_EQ(line.find(L'@'), std::wstring::npos) << line;
   UpdateWindow(ShownCard());
   ScreenshotWindow(L"tab_hover_card_real_host.png");
@@ -135,9 +135,13 @@ TEST_F(IxoTabHoverCardTest, TheCardsNameIsItsTitleADashAndItsAddressLine) {
   struct Case {
     const char* url;
     const wchar_t* line;
+    const wchar_t* shot;
   } cases[] = {
-      {"", L""},
-      {"https://www.plain-name.example/some/path", L"plain-name.example"},
+      {"", L"", nullptr},
+      {"https://www.plain-name.example/some/path", L"https://www.plain-name.example/some/path",
+       L"tab_hover_card_address_as_is.png"},
+      {"https://someone@www.plain-name.example/p?q=1", L"https://www.plain-name.example/p?q=1",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -154,6 +158,11 @@ TEST_F(IxoTabHoverCardTest, TheCardsNameIsItsTitleADashAndItsAddressLine) {
     const std::wstring want = title + L" \u2014 " + c.line;
     EXPECT_TRUE(PumpUntil([&] { return ShownCard() && TextOf(ShownCard()) == want; }, 5000))
         << (ShownCard() ? TextOf(ShownCard()) : L"no card");
+    if (c.shot && ShownCard()) {
+      ASSERT_TRUE(ixo_test::WaitUntilShownWhole(ShownCard(), ixo_test::kStateWaitMs));
+      UpdateWindow(ShownCard());
+      ScreenshotWindow(c.shot);
+    }
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
     ASSERT_TRUE(PumpUntil([] { return ShownCard() == nullptr; }, 5000)) << "the card went";
   }

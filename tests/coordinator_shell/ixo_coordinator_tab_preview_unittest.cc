@@ -28,6 +28,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
+#include "ixo_url_display.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -552,10 +553,11 @@ TEST(TabPreviewCard, ALongAddressKeepsItsBeginningAndEnd) {
     GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
     return static_cast<int>(size.cx);
   };
-  EXPECT_EQ(MiddleEllipsis(dc, L"example.org", 256), L"example.org") << "fits: unchanged";
+  const TextWidthFn measure = [&](std::wstring_view t) { return width(std::wstring(t)); };
+  EXPECT_EQ(ElideMiddle(L"example.org", 256, measure), L"example.org") << "fits: unchanged";
   for (int limit : {120, 180, 256}) {
     SCOPED_TRACE(limit);
-    const std::wstring shown = MiddleEllipsis(dc, url, limit);
+    const std::wstring shown = ElideMiddle(url, limit, measure);
     const size_t dots = shown.find(L'\u2026');
     ASSERT_NE(dots, std::wstring::npos) << "shortened";
     EXPECT_LE(width(shown), limit);
@@ -567,7 +569,7 @@ TEST(TabPreviewCard, ALongAddressKeepsItsBeginningAndEnd) {
         << head.size() << " and " << tail.size();
     EXPECT_GT(head.size(), 3u);
   }
-  EXPECT_EQ(MiddleEllipsis(dc, url, 1), L"\u2026") << "nothing fits: the ellipsis alone";
+  EXPECT_EQ(ElideMiddle(url, 1, measure), L"\u2026") << "nothing fits: the ellipsis alone";
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteDC(dc);

@@ -233,5 +233,39 @@ TEST(UrlDisplayTest, HoverCardShowsTheHostThePageIsOnShortenedFromItsStart) {
   EXPECT_EQ(shown.find(L'@'), std::wstring::npos);
 }
 
+// The card's line is the address it is given, as it is, where it fits; only
+// user information goes, and a cut that would halve the host shows the host.
+TEST(UrlDisplayTest, HoverCardLineIsTheAddressLessItsUserInformation) {
+  ExpectShortened(&HoverCardAddressLine, {
+      {L"https://other.example/", 100, L"https://other.example/"},
+      {L"https://www.example.com:8443/p?q=1#f", 100, L"https://www.example.com:8443/p?q=1#f"},
+      {L"ixo://settings/passwords", 100, L"ixo://settings/passwords"},
+      {L"file:///C:/notes.txt", 100, L"file:///C:/notes.txt"},
+      {L"https://bank.example@evil.example/login", 100, L"https://evil.example/login"},
+      {L"https://user:pw@www.example.com:8443/p", 100, L"https://www.example.com:8443/p"},
+      // The middle cut would end inside the host: the host alone, whole.
+      {L"https://login.bank.example.accounts.evil.example/a/b/c/d/e/f/g/h", 40,
+       L"login.bank.example.accounts.evil.example"},
+  });
+  // A long path gives way in the middle, the host kept whole before the cut.
+  const std::wstring deep = L"https://www.example.com/a/very/long/path/that/never/fits/the/card/end";
+  const std::wstring cut = HoverCardAddressLine(deep, 60, CharWidth);
+  EXPECT_EQ(cut, ElideMiddle(deep, 60, CharWidth));
+  EXPECT_EQ(cut.rfind(L"https://www.example.com/", 0), 0u) << cut;
+  EXPECT_NE(cut.find(L'\u2026'), std::wstring::npos) << cut;
+  EXPECT_EQ(cut.substr(cut.size() - 3), L"end");
+  // Text without a host is cut in its middle as it is.
+  const std::wstring data = L"data:text/html,<p>" + std::wstring(80, L'x') + L"</p>";
+  EXPECT_EQ(HoverCardAddressLine(data, 40, CharWidth), ElideMiddle(data, 40, CharWidth));
+  // A disguised host behind user information: its end shows, the name before "@" never.
+  const std::wstring disguised =
+      L"https://bank.example@secure-login.accounts.bank-example.evil-phishing-domain.example:8443/in";
+  const std::wstring shown = HoverCardAddressLine(disguised, 40, CharWidth);
+  EXPECT_EQ(shown.front(), L'\u2026') << shown;
+  EXPECT_LE(CharWidth(shown), 40);
+  EXPECT_EQ(shown.substr(shown.size() - 28), L"evil-phishing-domain.example") << shown;
+  EXPECT_EQ(shown.find(L'@'), std::wstring::npos) << shown;
+}
+
 }  // namespace
 }  // namespace ixo_client
