@@ -22,8 +22,11 @@
 #include "ixo_layered.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_text_conversion.h"
@@ -599,6 +602,44 @@ TEST_F(LibraryOverlayTest, EscapeWithACardsMenuOpenClosesTheMenuAndLeavesTheLibr
 
   Input(L"key Escape");
   EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "the next Escape closes it";
+}
+
+// F6 and Shift+F6 over the Library close it, and the focus goes on from the
+// page as it does without the Library: to the address field, or back to the
+// sidebar.
+TEST_F(LibraryOverlayTest, FocusCyclingOverTheLibraryClosesItAndMovesOnFromThePage) {
+  IxoOmniboxSessionAccess* field = shell_->omnibox_session();
+  ASSERT_NE(field, nullptr);
+  IxoSidebarViewAccess* sidebar = shell_->hosts() ? shell_->hosts()->sidebar_view() : nullptr;
+  ASSERT_NE(sidebar, nullptr);
+  const struct {
+    const char* name;
+    const wchar_t* key;
+    bool toField;
+  } cases[] = {{"F6, to the address field", L"key F6", true},
+               {"Shift+F6, to the sidebar", L"key shift+F6", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] { return Opened() && FocusWithin(View()->Hwnd()); }, 5000));
+    const HWND viewWindow = View()->Hwnd();
+    Input(c.key);
+    ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "the Library stayed open";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return c.toField ? field->HasFocus() : sidebar->HasKeyboardFocus(); }, 3000))
+        << "the keys are with " << GetFocus();
+    EXPECT_FALSE(FocusWithin(viewWindow));
+    ASSERT_TRUE(PumpUntil([&] { return ClosingLibraryOverlays().empty(); }, 3000));
+    if (c.toField) {
+      EXPECT_TRUE(IsWindowVisible(field->MainField())) << "the field came back with the keys";
+      EXPECT_TRUE(field->HasFocus());
+    }
+    // Back to the page for the next row.
+    SetFocus(shell_->host().presented_handle());
+    if (sidebar->HasKeyboardFocus()) sidebar->LeaveKeyboardFocus();
+  }
 }
 
 TEST_F(LibraryOverlayTest, AnAppearanceChangeRecoloursTheOpenLibrarysCardsAndFields) {
