@@ -730,9 +730,25 @@ bool IxoShellWindow::FocusAddressZone() {
 void IxoShellWindow::CycleFocus(WPARAM direction) {
   if (!window_handle()) return;
   // The Library over the window goes before the focus moves on.
-  if (LibraryOverlayViewHwnd(this)) CloseLibraryOverlay();
+  const bool libraryClosing = LibraryOverlayViewHwnd(this) != nullptr;
+  if (libraryClosing) CloseLibraryOverlay();
   IxoSidebarViewAccess* view = hosts_ ? hosts_->sidebar_view() : nullptr;
   if (!view) return;
+  // The closing Library's dimming hides a wanted field only until it goes:
+  // the field takes the keys now and shows with them then.
+  auto address = [&] {
+    HWND field = omnibox_session_ ? omnibox_session_->MainField() : nullptr;
+    if (libraryClosing && field && !IsWindowVisible(field) && AddressFieldWanted()) {
+      IxoShellLayout layout;
+      ComputeLayout(&layout, false);
+      if (!IsRectEmpty(&layout.urlField)) {
+        focus_in_active_ = false;
+        SetFocus(field);
+        return AddressFieldHasFocus();
+      }
+    }
+    return FocusAddressZone();
+  };
   enum Zone { kAddress, kSidebar, kPage };
   const Zone zone = AddressFieldHasFocus()     ? kAddress
                     : view->HasKeyboardFocus() ? kSidebar
@@ -760,12 +776,12 @@ void IxoShellWindow::CycleFocus(WPARAM direction) {
       if (backward || !sidebar()) FocusPageForCycle();
       break;
     case kSidebar:
-      if (backward ? !FocusAddressZone() : true) FocusPageForCycle();
+      if (backward ? !address() : true) FocusPageForCycle();
       break;
     case kPage:
       if (backward) {
-        if (!sidebar() && !FocusAddressZone()) FocusPageForCycle();
-      } else if (!FocusAddressZone() && !sidebar()) {
+        if (!sidebar() && !address()) FocusPageForCycle();
+      } else if (!address() && !sidebar()) {
         FocusPageForCycle();
       }
       break;

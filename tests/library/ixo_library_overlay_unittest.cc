@@ -8,9 +8,11 @@
 // Screenshots of both sections.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
@@ -20,8 +22,11 @@
 #include "ixo_layered.h"
 #include "ixo_library_overlay.h"
 #include "ixo_library_window.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_shell_window.h"
+#include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_model_host.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_text_conversion.h"
@@ -483,6 +488,158 @@ TEST_F(LibraryOverlayTest, TheShortcutInASecondWindowMovesTheLibraryThereOnThatW
   Screenshot(L"library_second_window.png");
   Input(L"key Escape");
   EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "Escape closes it";
+}
+
+// Each opening of the Library, over the window or in its own window, reports
+// the section it opens on once; a switch reports the new section, and asking
+// for the section already shown reports nothing.
+TEST_F(LibraryOverlayTest, EachOpeningAndEachSwitchReportsTheSectionViewedOnce) {
+  const auto sectionEvents = [&] {
+    std::vector<std::string> out;
+    for (const TrackedEvent& tracked : coordinator_->recent_events()) {
+      if (tracked.module == "library" && tracked.event == "library_section_viewed") {
+        out.push_back(tracked.properties);
+      }
+    }
+    return out;
+  };
+  const std::string downloads = R"({"is_standalone_window":false,"section":"downloads"})";
+  const std::string spaces = R"({"is_standalone_window":false,"section":"spaces"})";
+  std::vector<std::string> expected = sectionEvents();
+
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
+  expected.push_back(downloads);
+  EXPECT_EQ(sectionEvents(), expected) << "the opening on Downloads";
+
+  Click(View()->Hwnd(), Middle(View()->spaces_item_rect()));
+  ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 3000));
+  expected.push_back(spaces);
+  EXPECT_EQ(sectionEvents(), expected) << "the switch to the Spaces";
+  Click(View()->Hwnd(), Middle(View()->spaces_item_rect()));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(sectionEvents(), expected) << "a click on the section shown";
+
+  // The coordinator's request for the Library over the open one on Downloads
+  // switches it in place.
+  Click(View()->Hwnd(), Middle(View()->downloads_item_rect()));
+  ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibraryDownloads; }, 3000));
+  expected.push_back(downloads);
+  LibraryView* view = View();
+  ASSERT_TRUE(coordinator_->settings_controller().ShowLibrary());
+  ASSERT_TRUE(PumpUntil([&] { return View() == view && view->section() == kLibrarySpaces; }, 3000));
+  EXPECT_FALSE(ActiveLibraryOverlay()->animating()) << "no new zoom";
+  expected.push_back(spaces);
+  EXPECT_EQ(sectionEvents(), expected) << "the request's switch to the Spaces";
+  ASSERT_TRUE(coordinator_->settings_controller().ShowLibrary());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(View(), view);
+  EXPECT_EQ(sectionEvents(), expected) << "a request for the section shown";
+
+  // Opened again on the section it showed last, it reports that section again.
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000));
+  EXPECT_EQ(sectionEvents(), expected) << "the closing";
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
+  ASSERT_EQ(View()->section(), kLibrarySpaces);
+  expected.push_back(spaces);
+  EXPECT_EQ(sectionEvents(), expected) << "the second opening";
+
+  // The rail's button moves it into a window of its own.
+  Click(View()->Hwnd(), Middle(View()->open_window_rect()));
+  ASSERT_TRUE(PumpUntil([] { return ActiveLibraryWindow() && ActiveLibraryWindow()->view(); }, 5000))
+      << "the rail's button opened the standalone Library";
+  EXPECT_EQ(ActiveLibraryWindow()->view()->section(), kLibrarySpaces);
+  expected.push_back(R"({"is_standalone_window":true,"section":"spaces"})");
+  EXPECT_EQ(sectionEvents(), expected) << "the standalone window's opening";
+  DestroyWindow(ActiveLibraryWindow()->Hwnd());
+}
+
+// Escape with a card's menu open over the Library closes the menu alone; the
+// next Escape closes the Library.
+TEST_F(LibraryOverlayTest, EscapeWithACardsMenuOpenClosesTheMenuAndLeavesTheLibraryOpen) {
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] { return Opened(); }, 5000));
+  Click(View()->Hwnd(), Middle(View()->spaces_item_rect()));
+  ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces && !View()->cards().empty(); }, 3000));
+  LibraryView* view = View();
+  RECT more{};
+  for (const HitRect& hit : view->HitRects()) {
+    if (hit.id == LibraryHitId(LibraryHitKind::kMoreActions, 0, 0)) more = hit.bounds;
+  }
+  ASSERT_FALSE(IsRectEmpty(&more)) << "the first card has its more-actions button";
+  POINT at = Middle(more);
+  ClientToScreen(view->Hwnd(), &at);
+
+  // The menu's loop runs on this thread; another one looks and presses.
+  const auto shownMenu = [] {
+    const HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+  };
+  std::atomic<bool> done{false};
+  HWND menu = nullptr;
+  bool gone = false;
+  std::thread user([&] {
+    ixo_test::RunXdotool(L"mousemove " + At(at) + L" click 1");
+    const ULONGLONG end = GetTickCount64() + ixo_test::kStateWaitMs;
+    while (!(menu = shownMenu()) && GetTickCount64() < end) Sleep(30);
+    if (menu) {
+      ixo_test::RunXdotool(L"key Escape");
+      while (shownMenu() && GetTickCount64() < end) Sleep(30);
+      gone = !shownMenu();
+    }
+    done = true;
+  });
+  while (!done) ixo_test::PumpMessagesFor(20);
+  user.join();
+  ASSERT_TRUE(ixo_test::WaitForInputHandled());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_NE(menu, nullptr) << "the card's button opened no menu";
+  EXPECT_TRUE(gone) << "Escape left the menu open";
+  EXPECT_EQ(View(), view) << "the Escape that closed the menu closed the Library too";
+  EXPECT_TRUE(ClosingLibraryOverlays().empty()) << "the Library began to close";
+
+  Input(L"key Escape");
+  EXPECT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "the next Escape closes it";
+}
+
+// F6 and Shift+F6 over the Library close it, and the focus goes on from the
+// page as it does without the Library: to the address field, or back to the
+// sidebar.
+TEST_F(LibraryOverlayTest, FocusCyclingOverTheLibraryClosesItAndMovesOnFromThePage) {
+  IxoOmniboxSessionAccess* field = shell_->omnibox_session();
+  ASSERT_NE(field, nullptr);
+  IxoSidebarViewAccess* sidebar = shell_->hosts() ? shell_->hosts()->sidebar_view() : nullptr;
+  ASSERT_NE(sidebar, nullptr);
+  const struct {
+    const char* name;
+    const wchar_t* key;
+    bool toField;
+  } cases[] = {{"F6, to the address field", L"key F6", true},
+               {"Shift+F6, to the sidebar", L"key shift+F6", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] { return Opened() && FocusWithin(View()->Hwnd()); }, 5000));
+    const HWND viewWindow = View()->Hwnd();
+    Input(c.key);
+    ASSERT_TRUE(PumpUntil([&] { return !IsLibraryOverlayOpen(); }, 3000)) << "the Library stayed open";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return c.toField ? field->HasFocus() : sidebar->HasKeyboardFocus(); }, 3000))
+        << "the keys are with " << GetFocus();
+    EXPECT_FALSE(FocusWithin(viewWindow));
+    ASSERT_TRUE(PumpUntil([&] { return ClosingLibraryOverlays().empty(); }, 3000));
+    if (c.toField) {
+      EXPECT_TRUE(IsWindowVisible(field->MainField())) << "the field came back with the keys";
+      EXPECT_TRUE(field->HasFocus());
+    }
+    // Back to the page for the next row.
+    SetFocus(shell_->host().presented_handle());
+    if (sidebar->HasKeyboardFocus()) sidebar->LeaveKeyboardFocus();
+  }
 }
 
 TEST_F(LibraryOverlayTest, AnAppearanceChangeRecoloursTheOpenLibrarysCardsAndFields) {
