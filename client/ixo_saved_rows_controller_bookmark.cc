@@ -82,7 +82,7 @@ void IxoSavedRowsController::RequestBookmarkActiveTab(int64_t shell_window_id,
                             /*isFolder=*/false, favicon, width, height, /*source=*/0,
                             std::string(), /*index=*/0);
     if (row_id.empty()) return;
-    NotifyUnpausedCallbacks(context_.shell_table.shells());
+    NotifyCallbacks(context_.shell_table.shells());
   }
   IxoHostedShell* owner_shell = context_.shell_table.FindByKey(window);
   if (!owner_shell) owner_shell = context_.shell_table.Resolve(shell_window_id);

@@ -387,15 +387,25 @@ bool IxoWindowHostingController::AttachSurfaceWindow(
 void IxoWindowHostingController::HostAgentWindow(ixo_framework::WindowId window, HWND handle,
                                                  bool incognito, uint8_t kind,
                                                  const WindowRequest& request) {
+  // The window goes back at once and the agent is told why.
+  const auto refuse = [&](const char* why, const char* answer) {
+    LOG(INFO) << "[IxoClient] " << why << ": " << request.task_id;
+    PostClose(handle);
+    if (request.reply_id != 0) {
+      context_.services.control_dispatcher().CompletePendingReply(request.reply_id, answer);
+    }
+  };
   const IxoPreferencesData& data = context_.preferences.data();
   if (request.user_space_check &&
       (!data.cdp_agent_access_enabled || !data.agent_user_space_operations_enabled)) {
-    LOG(INFO) << "[IxoClient] shadow window refused on arrival: " << request.task_id;
-    PostClose(handle);
-    if (request.reply_id != 0) {
-      context_.services.control_dispatcher().CompletePendingReply(
-          request.reply_id, R"({"ok":false,"error":"user_space_operations_disabled"})");
-    }
+    refuse("shadow window refused on arrival",
+           R"({"ok":false,"error":"user_space_operations_disabled"})");
+    return;
+  }
+  // Exit closed every agent window there was; one arriving after it would
+  // keep the process running, out of sight, after the person asked it to end.
+  if (host_.window_lifecycle().quit_in_progress()) {
+    refuse("agent window refused on arrival while quitting", kCreateFailed);
     return;
   }
   // The task is recorded first: its agent shell hosts the browser under the

@@ -3,6 +3,7 @@
 // user's windows only as the settings allow, and never the client's task.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,50 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
     return code ? *code : "?";
   }
 
+  // The user's window on the test server's page, with agents allowed; the
+  // agent Space manager.
+  IxoAgentSpaceManager* UsersWindowWithAgents() {
+    OpenShell(ixo_test::TestServer::Get().HttpUrl("/user.html"));
+    co().preferences().SetCdpAgentAccessEnabled(true);
+    return dynamic_cast<IxoAgentSpaceManager*>(&co().services().agent_spaces());
+  }
+  // The arguments of an agent making the calls of the file `calls` through `relay`.
+  std::string CallsArgs(ixo_test::ControlRelay& relay, const std::wstring& calls) {
+    return "calls --port " + std::to_string(relay.port()) + " --token " +
+           Server().token_for_testing() + " --calls " + ixo_test::UnixPath(calls);
+  }
+  // Waits for `agent` to have made its calls; false unless it answered
+  // `count` replies, which `Reply` then gives (null where not an object).
+  bool Finished(ixo_test::PeerRun& agent, size_t count) {
+    std::optional<base::DictValue> out = agent.Wait();
+    if (!out) {
+      ADD_FAILURE() << "the agent printed nothing";
+      return false;
+    }
+    done_ = std::move(*out);
+    trace_ = JsonText(done_);
+    const base::ListValue* list = done_.FindList("replies");
+    if (!list || list->size() != count) {
+      ADD_FAILURE() << "not " << count << " replies\n" << trace_;
+      return false;
+    }
+    return true;
+  }
+  const base::Value& Reply(size_t i) { return (*done_.FindList("replies"))[i]; }
+
   std::string trace_;
+  base::DictValue done_;
+};
+
+// A failed check lets a waiting agent go on at once rather than hold its
+// channel: every file it still waits for is written.
+struct LetGo {
+  std::vector<std::wstring> paths;
+  ~LetGo() {
+    for (const std::wstring& path : paths) {
+      if (!ixo_test::FileExists(path)) ixo_test::WriteFileBytes(path, "");
+    }
+  }
 };
 
 TEST_F(VerbsWindowsAgentTest, AnAgentDrivesItsTaskWindowAndTheUsersWindowAsAllowed) {
@@ -272,9 +316,7 @@ TEST_F(VerbsWindowsAgentTest, ExitWhileAnAgentDrivesItsWindowClosesItWithTheUser
   ixo_test::TestServer& server = ixo_test::TestServer::Get();
   ASSERT_TRUE(server.ok());
   const std::string page = server.HttpUrl("/agent.html");
-  OpenShell(server.HttpUrl("/user.html"));
-  co().preferences().SetCdpAgentAccessEnabled(true);
-  auto* manager = dynamic_cast<IxoAgentSpaceManager*>(&co().services().agent_spaces());
+  IxoAgentSpaceManager* manager = UsersWindowWithAgents();
   ASSERT_NE(manager, nullptr);
 
   ixo_test::TempDir dir;
@@ -287,16 +329,8 @@ TEST_F(VerbsWindowsAgentTest, ExitWhileAnAgentDrivesItsWindowClosesItWithTheUser
       R"({"awaitFile":")" + ixo_test::UnixPath(go) + R"("},)"
       R"({"type":"agentSpace.tabs.list","payload":{)" + task + R"(}}])");
   ixo_test::ControlRelay relay(Server().pipe_name());
-  ixo_test::PeerRun agent("calls --port " + std::to_string(relay.port()) + " --token " +
-                          Server().token_for_testing() + " --calls " +
-                          ixo_test::UnixPath(dir.path() + L"\\calls.json"));
-  // A failed check lets the agent go on at once rather than hold its channel.
-  struct LetGo {
-    std::wstring path;
-    ~LetGo() {
-      if (!ixo_test::FileExists(path)) ixo_test::WriteFileBytes(path, "");
-    }
-  } let_go{go};
+  ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
+  LetGo let_go{{go}};
 
   // The agent's window shows the page it went to; the agent holds its channel.
   ixo_framework::WindowId task_window = 0;
@@ -328,23 +362,128 @@ TEST_F(VerbsWindowsAgentTest, ExitWhileAnAgentDrivesItsWindowClosesItWithTheUser
   EXPECT_EQ(manager->FindTask("exit-task"), nullptr) << "the closed window's task is still kept";
 
   ixo_test::WriteFileBytes(go, "");
-  const std::optional<base::DictValue> out = agent.Wait();
-  ASSERT_TRUE(out);
-  const std::string trace = JsonText(*out);
-  const base::ListValue* replies = out->FindList("replies");
-  ASSERT_NE(replies, nullptr) << trace;
-  ASSERT_EQ(replies->size(), 4u) << trace;
-  const base::DictValue* created = (*replies)[0].GetIfDict();
-  const base::DictValue* navigated = (*replies)[1].GetIfDict();
-  ASSERT_TRUE(created && navigated) << trace;
-  EXPECT_EQ(Code(*created), "ok") << trace;
-  EXPECT_EQ(Code(*navigated), "ok") << trace;
-  EXPECT_EQ((*replies)[2].GetIfBool(), std::optional<bool>(true)) << trace;
-  const base::DictValue* listed = (*replies)[3].GetIfDict();
-  ASSERT_NE(listed, nullptr) << trace;
+  ASSERT_TRUE(Finished(agent, 4));
+  const base::DictValue* created = Reply(0).GetIfDict();
+  const base::DictValue* navigated = Reply(1).GetIfDict();
+  ASSERT_TRUE(created && navigated) << trace_;
+  EXPECT_EQ(Code(*created), "ok") << trace_;
+  EXPECT_EQ(Code(*navigated), "ok") << trace_;
+  EXPECT_EQ(Reply(2).GetIfBool(), std::optional<bool>(true)) << trace_;
+  const base::DictValue* listed = Reply(3).GetIfDict();
+  ASSERT_NE(listed, nullptr) << trace_;
   EXPECT_EQ(listed->FindBool("timeout"), std::nullopt) << "the call after Exit went unanswered\n"
-                                                        << trace;
-  EXPECT_EQ(Code(*listed), "unknown_task") << trace;
+                                                        << trace_;
+  EXPECT_EQ(Code(*listed), "unknown_task") << trace_;
+}
+
+// Exit, picked in a private window whose page will not let it close: the
+// person's regular window goes, the private one stays, and the quit goes on. An agent that
+// asks for its task's window meanwhile is told it failed and gets none, so
+// when the person closes the private window the run ends, with no agent
+// window left running out of sight.
+TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunAlive) {
+  ASSERT_TRUE(ixo_test::TestServer::Get().ok());
+  IxoAgentSpaceManager* manager = UsersWindowWithAgents();
+  ASSERT_NE(manager, nullptr);
+
+  ixo_test::TempDir dir;
+  const std::wstring go = dir.path() + L"\\go";
+  const std::wstring again = dir.path() + L"\\again";
+  ixo_test::WriteFileBytes(
+      dir.path() + L"\\calls.json",
+      R"([{"awaitFile":")" + ixo_test::UnixPath(go) + R"("},)"
+      R"({"type":"agentSpace.create","payload":{"taskId":"late-task","agentName":"Claude-Code/1.0"}},)"
+      R"({"awaitFile":")" + ixo_test::UnixPath(again) + R"("},)"
+      R"({"type":"agentSpace.tabs.list","payload":{"taskId":"late-task","windowId":1}}])");
+  ixo_test::ControlRelay relay(Server().pipe_name());
+  ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
+  LetGo let_go{{go, again}};
+
+  // A private window, its page refusing to unload.
+  const std::vector<ixo_framework::WindowId> before = engine().window_ids();
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+  IxoShellWindow* incognito = nullptr;
+  ixo_framework::WindowId private_window = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (ixo_framework::WindowId id : engine().window_ids()) {
+          if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+          auto* other = dynamic_cast<IxoShellWindow*>(co().shell_table().FindByKey(id));
+          if (other && other->window_handle() && other->IsIncognito() && other->ActiveBrowserId() > 0) {
+            incognito = other;
+            private_window = id;
+          }
+        }
+        return incognito != nullptr;
+      },
+      10000))
+      << "Ctrl+Shift+N made no incognito window";
+  const HWND private_hwnd = incognito->window_handle();
+  const auto lets_close = [&](const char* mode) {
+    std::string error;
+    const bool ran = engine().RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                                    std::to_string(private_window) +
+                                                    R"(,"mode":")" + mode + R"("})",
+                                                &error);
+    EXPECT_TRUE(ran) << error;
+    return ran;
+  };
+  ASSERT_TRUE(lets_close("refuse"));
+
+  // Exit from the private window's own menu.
+  SetForegroundWindow(private_hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(private_hwnd));
+  ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(incognito, static_cast<int>(IxoCommand::kExit)));
+  shell_ = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto* model = engine().FindWindow(private_window);
+        return engine().FindWindow(window_) == nullptr && model && model->close_refused;
+      },
+      15000))
+      << "Exit closed the person's window and the private one refused";
+  ASSERT_TRUE(co().window_lifecycle().quit_in_progress());
+  ASSERT_EQ(co().lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
+
+  // The agent asks for its window now; the engine makes it.
+  const size_t events_before = engine().events().size();
+  ixo_test::WriteFileBytes(go, "");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::vector<std::string>& events = engine().events();
+        for (size_t i = events_before; i < events.size(); ++i) {
+          if (events[i].find(R"("event":"windowCreated")") != std::string::npos &&
+              events[i].find(R"("kind":2)") != std::string::npos) {
+            return true;
+          }
+        }
+        return false;
+      },
+      30000))
+      << "the engine made no window for the agent";
+
+  // The person closes the private window, which lets itself go now.
+  ASSERT_TRUE(lets_close("allow"));
+  SetForegroundWindow(private_hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(private_hwnd));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
+  EXPECT_TRUE(PumpUntil([&] { return engine().window_ids().empty(); }, 15000))
+      << "a window outlived the quit; the agent's task is "
+      << (manager->FindTask("late-task") ? "kept" : "gone");
+  EXPECT_TRUE(PumpUntil(
+      [&] { return co().lifecycle() == static_cast<int32_t>(Lifecycle::kFlushed); }))
+      << "the run did not end; lifecycle " << co().lifecycle();
+  EXPECT_EQ(manager->FindTask("late-task"), nullptr);
+
+  ixo_test::WriteFileBytes(again, "");
+  ASSERT_TRUE(Finished(agent, 4));
+  const base::DictValue* created = Reply(1).GetIfDict();
+  const base::DictValue* listed = Reply(3).GetIfDict();
+  ASSERT_TRUE(created && listed) << trace_;
+  EXPECT_EQ(Code(*created), "create_failed") << trace_;
+  EXPECT_EQ(Code(*listed), "unknown_task") << trace_;
 }
 
 }  // namespace
