@@ -37,7 +37,7 @@ struct TabHoverInfo {
   bool stacked = false;
   RECT anchor{};
   bool compact = false;
-  int placement = 0;  // 0 beside the anchor, 1 below it, centred (pinned tiles)
+  int placement = 0;  // 0 beside the anchor, 1 below it, centred (when compact)
 };
 
 class IxoShellHoverCards {

@@ -132,7 +132,6 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
       info.secondUrl = item.secondPane.url;
     }
     anchor = item.rect;
-    if (target.kind == kSidebarElementPinnedTile) info.placement = 1;
   } else {
     cards_->HideTabCard();
     return;
@@ -160,6 +159,9 @@ void IxoShellWindowHosts::UpdateHoverPreviews() {
   }
   info.compact = target.kind == kSidebarElementPinnedTile ||
                  shell_.layout_mode() == kIxoShellLayoutComfortable;
+  // A tile, or a tab beside others along the top, has its neighbours to
+  // either side: the card hangs below it.
+  if (info.compact) info.placement = 1;
   cards_->PresentTabCard(info);
 }
 

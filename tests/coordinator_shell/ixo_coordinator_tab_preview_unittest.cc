@@ -275,6 +275,42 @@ TEST_F(CoordinatorTabPreviewTest, RestingOnASidebarTabShowsItsPagePreviewBesideT
       << "and the first tab shows one again";
 }
 
+// In the comfortable layout the tabs stand side by side along the top: a
+// tab's card hangs below it, centred under it, and leaves its neighbours and
+// the address field above the page uncovered.
+TEST_F(CoordinatorTabPreviewTest, ATabAlongTheTopOfTheComfortableLayoutHasItsCardBelowIt) {
+  TabId redTab = 0, blueTab = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenRedThenBlue(&redTab, &blueTab));
+  shell_->SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (RowOf(redTab) == nullptr || RowOf(blueTab) == nullptr) return false;
+        const RECT red = RowOf(redTab)->rect, blue = RowOf(blueTab)->rect;
+        return red.top == blue.top && red.right <= blue.left;
+      },
+      5000))
+      << "the two tabs side by side";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+
+  const RECT row = ScreenRowOf(redTab);
+  MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return CardShows(L"Red page"); }, 5000)) << "the card shows after a rest";
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(PreviewWindow(), ixo_test::kStateWaitMs));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  RECT bounds{};
+  GetWindowRect(PreviewWindow(), &bounds);
+  EXPECT_GE(bounds.top, row.bottom) << "below the tab, not beside it";
+  EXPECT_EQ(bounds.right - bounds.left, 280);
+  EXPECT_LE(std::abs((bounds.left + bounds.right) / 2 - (row.left + row.right) / 2), 1)
+      << "centred under the tab: " << bounds.left << ".." << bounds.right << " under " << row.left
+      << ".." << row.right;
+  const RECT blueRow = ScreenRowOf(blueTab);
+  RECT covered{};
+  EXPECT_FALSE(IntersectRect(&covered, &bounds, &blueRow)) << "the next tab stays in view";
+  Screenshot(L"coordinator_tab_hover_preview_comfortable.png");
+}
+
 // A background tab on the new tab page shows that page in its card: the
 // product emblem above the search box, not the blank page the engine holds
 // under it.
