@@ -78,6 +78,7 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   void TearDown() override {
     // One panel in the process: a panel left over would be the next test's.
     if (IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current()) open->Dismiss();
+    IxoPopover::SetTickSourceForTesting(nullptr);
   }
 
   std::string Serve(const std::string& path, const std::string& title) {
@@ -174,7 +175,10 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   bool ClickIntoPage() {
     RECT content{};
     if (!shell_->hosts()->omnibox_host().ContentScreenRect(&content)) return false;
-    Xdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) + L" click 1");
+    return ClickIntoPageAt({content.left + 40, content.bottom - 40});
+  }
+  bool ClickIntoPageAt(POINT at) {
+    Xdotool(L"mousemove " + At(at) + L" click 1");
     return PumpUntil(
         [&] {
           HWND focus = GetFocus();
@@ -182,6 +186,19 @@ class CoordinatorOmniboxTest : public ::testing::Test {
           return focus && (focus == page || IsChild(page, focus));
         },
         5000);
+  }
+  // Ctrl+Shift+A from the page: the search-tabs panel once its field has the
+  // keys, else null.
+  IxoSearchTabsPanel* ChordOpensSearchPanel() {
+    Xdotool(L"key ctrl+shift+a");
+    IxoSearchTabsPanel* panel = nullptr;
+    PumpUntil(
+        [&] {
+          panel = IxoSearchTabsPanel::Current();
+          return panel && GetFocus() == panel->search_field();
+        },
+        5000);
+    return panel && GetFocus() == panel->search_field() ? panel : nullptr;
   }
   // Ctrl+T while the page has the keys: the floating bar once its field has
   // the focus, else null.
@@ -1344,15 +1361,8 @@ TEST_P(CoordinatorOmniboxPrivateTest, TheSearchPanelFindsAndShowsThePrivateTabs)
   ASSERT_TRUE(WaitForActive(one, "Findable Private One"));
 
   ASSERT_TRUE(ClickIntoPage());
-  Xdotool(L"key ctrl+shift+a");
-  IxoSearchTabsPanel* panel = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        panel = IxoSearchTabsPanel::Current();
-        return panel && GetFocus() == panel->search_field();
-      },
-      5000))
-      << "the window's chord opened no search-tabs panel";
+  IxoSearchTabsPanel* panel = ChordOpensSearchPanel();
+  ASSERT_NE(panel, nullptr) << "the window's chord opened no search-tabs panel";
   Xdotool(L"type --delay 40 'findable'");
   ASSERT_TRUE(PumpUntil([&] { return TextOf(panel->search_field()) == L"findable"; }, 5000));
   std::vector<std::wstring> listed;
@@ -1476,13 +1486,7 @@ struct GateCase {
 };
 
 class CoordinatorOmniboxGateTest : public CoordinatorOmniboxTest,
-                                   public ::testing::WithParamInterface<GateCase> {
- protected:
-  void TearDown() override {
-    IxoPopover::SetTickSourceForTesting(nullptr);
-    CoordinatorOmniboxTest::TearDown();
-  }
-};
+                                   public ::testing::WithParamInterface<GateCase> {};
 
 // Signed out while an address field shows its suggestions or the search-tabs
 // panel is open: the window goes behind the gate, and the suggestions, the
@@ -1496,16 +1500,10 @@ TEST_P(CoordinatorOmniboxGateTest, ASignOutTakesTheSuggestionsTheFloatingBarAndT
   HWND panel = nullptr;
   if (c.field == GateField::kSearchTabs) {
     ASSERT_TRUE(ClickIntoPage());
-    Xdotool(L"key ctrl+shift+a");
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-          IxoSearchTabsPanel* open = IxoSearchTabsPanel::Current();
-          return open && GetFocus() == open->search_field();
-        },
-        5000))
-        << "the window's chord opened the search-tabs panel";
-    panel = IxoSearchTabsPanel::Current()->Hwnd();
-    edit = IxoSearchTabsPanel::Current()->search_field();
+    IxoSearchTabsPanel* open = ChordOpensSearchPanel();
+    ASSERT_NE(open, nullptr) << "the window's chord opened the search-tabs panel";
+    panel = open->Hwnd();
+    edit = open->search_field();
   } else if (c.field == GateField::kMain) {
     shell_->SetLayoutMode(kIxoShellLayoutComfortable);
     edit = ClickField();
@@ -1544,6 +1542,79 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"FloatingBarInItsGrace", GateField::kBarInItsGrace},
                       GateCase{"SearchTabsPanel", GateField::kSearchTabs}),
     [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
+// The search chord pressed in a second window while the first window's
+// search-tabs panel is still open closes that panel and opens none; the
+// next press there opens the second window's own, where Enter on the first
+// window's tab brings that window to the front with it. The popover clock is
+// held so the first panel outlives the click that makes the second window
+// active.
+TEST_F(CoordinatorOmniboxTest, TheSearchChordInASecondWindowClosesTheFirstsPanelBeforeOpeningItsOwn) {
+  const std::string firstPage = Serve("/toggle-first", "Toggle First");
+  const std::string secondPage = Serve("/toggle-second", "Toggle Second");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(firstPage, "Toggle First"));
+  IxoShellWindow* first = shell_;
+  const HWND firstHwnd = hwnd_;
+  ASSERT_NO_FATAL_FAILURE(OpenShell(secondPage, "Toggle Second"));
+  IxoShellWindow* second = shell_;
+  const HWND secondHwnd = hwnd_;
+  ASSERT_NE(secondHwnd, firstHwnd);
+  // Its right edge stays out from under the first window and its panel.
+  SetWindowPos(secondHwnd, HWND_TOP, 560, 40, 700, 740, SWP_SHOWWINDOW);
+
+  shell_ = first;
+  hwnd_ = firstHwnd;
+  ASSERT_TRUE(ClickIntoPage());
+  ASSERT_TRUE(ixo_test::WaitForForeground(firstHwnd));
+  g_held_now = IxoPopover::Now();
+  IxoPopover::SetTickSourceForTesting(&HeldNow);
+  IxoSearchTabsPanel* panel = ChordOpensSearchPanel();
+  ASSERT_NE(panel, nullptr) << "the first window's chord opened no search-tabs panel";
+  const HWND firstPanel = panel->Hwnd();
+  ASSERT_EQ(GetWindow(firstPanel, GW_OWNER), firstHwnd);
+
+  shell_ = second;
+  hwnd_ = secondHwnd;
+  RECT content{};
+  ASSERT_TRUE(shell_->hosts()->omnibox_host().ContentScreenRect(&content));
+  const POINT inSecond{content.right - 40, content.bottom - 40};
+  RECT covered{};
+  GetWindowRect(firstPanel, &covered);
+  ASSERT_FALSE(PtInRect(&covered, inSecond)) << "the first window's panel covers the click";
+  GetWindowRect(firstHwnd, &covered);
+  ASSERT_FALSE(PtInRect(&covered, inSecond)) << "the first window covers the click";
+  ASSERT_TRUE(ClickIntoPageAt(inSecond)) << "the second window's page did not take the keys";
+  ASSERT_TRUE(ixo_test::WaitForForeground(secondHwnd));
+  ASSERT_TRUE(IsWindow(firstPanel)) << "the click closed the first window's panel within its grace";
+
+  Xdotool(L"key ctrl+shift+a");
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(IsWindow(firstPanel)) << "the second window's chord left the first window's panel open";
+  EXPECT_EQ(IxoSearchTabsPanel::Current(), nullptr) << "the same chord also opened a panel";
+  EXPECT_EQ(GetForegroundWindow(), secondHwnd);
+  Screenshot(L"omnibox-search-tabs-second-window-toggle.png", firstHwnd);
+
+  IxoSearchTabsPanel* own = ChordOpensSearchPanel();
+  ASSERT_NE(own, nullptr) << "the next chord in the second window opened no panel";
+  EXPECT_EQ(GetWindow(own->Hwnd(), GW_OWNER), secondHwnd) << "the panel opened over another window";
+  Screenshot(L"omnibox-search-tabs-second-window.png", own->Hwnd());
+
+  Xdotool(L"type --delay 40 'toggle first'");
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const int at = own->selected_index();
+        const auto& rows = own->visible_rows();
+        return at >= 0 && at < static_cast<int>(rows.size()) && rows[at].title == L"Toggle First";
+      },
+      5000))
+      << "typing did not select the first window's tab";
+  Xdotool(L"key Return");
+  EXPECT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }, 5000));
+  EXPECT_TRUE(ixo_test::WaitForForeground(firstHwnd)) << "Enter left the first window behind";
+  const auto* stayed = engine_->FindWindow(second->ActiveBrowserId());
+  ASSERT_NE(stayed, nullptr);
+  EXPECT_EQ(stayed->tabs.size(), 1u) << "the choice opened a tab in the second window";
+}
 
 }  // namespace
 }  // namespace ixo_client
