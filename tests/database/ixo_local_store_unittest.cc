@@ -348,6 +348,60 @@ TEST_F(IxoLocalStoreTest, RowsRoundTripThroughTheFileByteForByte) {
   EXPECT_EQ(QueryText("SELECT typeof(title) FROM tab WHERE guid='all'"), "text");
 }
 
+// Numbers another program stored beyond a field's range, or as text or a
+// real, load as their 64-bit value narrowed to the field: no row is turned
+// away, the file keeps what it held, and a pinned list orders the rows by
+// the values loaded.
+TEST_F(IxoLocalStoreTest, StoredNumbersOutOfRangeLoadNarrowedAndTheRowsStay) {
+  const struct {
+    const char* guid;
+    const char* type;  // SQL literals as stored
+    const char* idx;
+    const char* isOpenned;
+    const char* stored_idx;  // what the file still holds afterwards
+    int32_t want_type;
+    int32_t want_idx;
+    bool want_open;
+  } kCases[] = {
+      {"wide", "1", "4294967297", "2", "4294967297", kItemPinnedTab, 1, true},
+      {"wrap", "1", "2147483648", "-1", "2147483648", kItemPinnedTab, INT32_MIN, true},
+      {"real", "1", "2.9", "0", "2.9", kItemPinnedTab, 2, false},
+      {"text", "1", "'5'", "'0'", "5", kItemPinnedTab, 5, false},
+      {"kind", "4294967297", "0", "0", "0", kItemPinnedTab, 0, false},
+      {"away", "-4294967294", "3", "0", "3", kItemBookmark, 3, false},
+  };
+  store_->Close();
+  {
+    IxoSqlDatabase db;
+    ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+    for (const auto& c : kCases) {
+      const std::string sql =
+          std::string("INSERT INTO tab(guid, type, title, idx, url, createdDate, updatedDate, "
+                      "isOpenned, profileId) VALUES('") +
+          c.guid + "', " + c.type + ", 't', " + c.idx + ", 'https://x.example/', 0, 0, " +
+          c.isOpenned + ", 'P');";
+      ASSERT_EQ(db.Execute(sql.c_str()), kSqlOk) << sql;
+    }
+  }
+  ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+  for (const auto& c : kCases) {
+    const LocalStoreItem* row = store_->FindItem(c.guid);
+    ASSERT_NE(row, nullptr) << c.guid;
+    EXPECT_EQ(row->type, c.want_type) << c.guid;
+    EXPECT_EQ(row->idx, c.want_idx) << c.guid;
+    EXPECT_EQ(row->isOpenned, c.want_open) << c.guid;
+  }
+  std::vector<std::string> listed;
+  for (const LocalStoreItem* row : store_->PinnedRows("P", "S")) listed.push_back(row->guid);
+  EXPECT_EQ(listed, (std::vector<std::string>{"wrap", "kind", "wide", "real", "text"}));
+  store_->Close();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(QueryText(std::string("SELECT idx FROM tab WHERE guid='") + c.guid + "'"),
+              c.stored_idx)
+        << c.guid;
+  }
+}
+
 // Loaded rows hold the icon name and the folder address that most rows
 // repeat as one block each; any other value loads as its own text.
 TEST_F(IxoLocalStoreTest, LoadedRowsShareTheIconAndFolderAddressMostRowsRepeat) {
