@@ -134,12 +134,24 @@ TEST_F(IxoLocalStoreOpenTest, FreshDirectoryGetsExactSchemaVersionWalAndManifest
 }
 
 TEST_F(IxoLocalStoreOpenTest, NewerManifestIsRefusedAndNothingIsCreated) {
-  const std::string manifest = "{\"activeStoreFormatVersion\": 14}";
-  ixo_test::WriteFileBytes(ManifestPath(), manifest);
-  EXPECT_EQ(store_->Open(dir_), 1);
-  EXPECT_FALSE(store_->is_open());
-  EXPECT_FALSE(ixo_test::FileExists(DbPath()));
-  EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), manifest);
+  // The version is every digit there is: one that would read 13 cut to 32
+  // bits, or that no integer holds, is still newer.
+  const char* kManifests[] = {
+      "{\"activeStoreFormatVersion\": 14}",
+      "{\"activeStoreFormatVersion\": 4294967309}",
+      "{\"activeStoreFormatVersion\": 18446744073709551629}",
+      "{\"activeStoreFormatVersion\": 900000000000000000000000000000013}",
+  };
+  for (const char* manifest : kManifests) {
+    ixo_test::TempDir dir;
+    const std::wstring path = dir.Child(L"LocalStoreCompatibility.json");
+    ixo_test::WriteFileBytes(path, manifest);
+    LocalStore store(LocalStoreDefaultHooks());
+    EXPECT_EQ(store.Open(TestWideToUtf8(dir.path())), 1) << manifest;
+    EXPECT_FALSE(store.is_open()) << manifest;
+    EXPECT_FALSE(ixo_test::FileExists(dir.Child(L"LocalStore.sqlite"))) << manifest;
+    EXPECT_EQ(ixo_test::ReadFileBytes(path), manifest);
+  }
 }
 
 TEST_F(IxoLocalStoreOpenTest, HigherUserVersionIsOpenedAndSetToThirteen) {
@@ -169,6 +181,9 @@ TEST_F(IxoLocalStoreOpenTest, ManifestIsRewrittenUnlessItSaysThirteen) {
       {"{\"other\": 13}", true},
       {"{\"activeStoreFormatVersion\" : 12}", true},
       {"{\"activeStoreFormatVersion\" :-14}", true},
+      {"{\"activeStoreFormatVersion\":", true},
+      {"{\"activeStoreFormatVersion\": \r\n", true},
+      {"{\"activeStoreFormatVers", true},
       {"{ \"activeStoreFormatVersion\"\r\n:\t 13 , \"x\": 99}", false},
   };
   for (const auto& c : kCases) {
