@@ -668,6 +668,105 @@ TEST_F(IxoPinnedTest, PinBatchCreatesCompactsAndLinksByLineageCaseBlind) {
   EXPECT_EQ(store_->FindItem("r0")->splitExtraPanes, "[]");
 }
 
+// Each batch begins with a change that would apply and ends with one that
+// cannot: the code names that one, and neither memory nor the file keeps
+// anything of the batch.
+TEST_F(IxoPinnedTest, PinBatchRefusalsNameTheFailingChangeAndKeepNothing) {
+  Use(PinnedScope::kSpace);
+  store_->PutItem(Pin("space-pin", 0, "Default", "default-space"));
+  store_->PutItem(Pin("profile-pin", 0, "Default", std::nullopt));
+  store_->PutItem(MakeRow("mark", kItemBookmark, 0));
+  ASSERT_TRUE(store_->Save());
+  auto op = [](int32_t kind, const char* guid) {
+    sync::LocalPinOp change;
+    change.kind = kind;
+    change.guid = guid;
+    change.url = "https://n/";
+    return change;
+  };
+  sync::LocalPinOp no_url = op(sync::LocalPinOp::create, "fresh");
+  no_url.url.clear();
+  sync::LocalPinOp bare_update = op(sync::LocalPinOp::update, "space-pin");
+  sync::LocalPinOp empty_url_update = op(sync::LocalPinOp::update, "space-pin");
+  empty_url_update.newUrl = "";
+  const struct {
+    const char* name;
+    sync::LocalPinOp failing;
+    sync::LocalPinOpResult expected;
+  } kCases[] = {
+      {"create over a bookmark's guid", op(sync::LocalPinOp::create, "mark"),
+       sync::LocalPinOpResult::alreadyExists},
+      {"create without an address", no_url, sync::LocalPinOpResult::invalidInput},
+      {"lineage of a bookmark", op(sync::LocalPinOp::setLineage, "mark"),
+       sync::LocalPinOpResult::notFound},
+      {"index of a row of another scope", op(sync::LocalPinOp::setIndex, "profile-pin"),
+       sync::LocalPinOpResult::scopeMismatch},
+      {"update of a row of another scope", op(sync::LocalPinOp::update, "profile-pin"),
+       sync::LocalPinOpResult::scopeMismatch},
+      {"update naming nothing", bare_update, sync::LocalPinOpResult::nothingToApply},
+      {"update with an empty address only", empty_url_update,
+       sync::LocalPinOpResult::nothingToApply},
+      {"remove of a bookmark", op(sync::LocalPinOp::remove, "mark"),
+       sync::LocalPinOpResult::notFound},
+  };
+  for (const auto& c : kCases) {
+    sync::LocalPinOp first = op(sync::LocalPinOp::create, "first");
+    first.spaceId = "default-space";
+    sync::LocalPinOp retitle = op(sync::LocalPinOp::update, "space-pin");
+    retitle.newTitle = "changed";
+    EXPECT_EQ(store_->ApplyPinOps({first, retitle, c.failing}), c.expected) << c.name;
+    EXPECT_EQ(store_->FindItem("first"), nullptr) << c.name;
+    EXPECT_EQ(store_->FindItem("space-pin")->title, "space-pin") << c.name;
+    EXPECT_EQ(QueryText("SELECT count(*) FROM tab WHERE guid IN ('first', 'fresh')"), "0")
+        << c.name;
+    EXPECT_EQ(QueryText("SELECT title FROM tab WHERE guid='space-pin'"), "space-pin") << c.name;
+  }
+}
+
+// A change of an unknown kind is passed over; a create without a list lands
+// in the default one; an index already held still closes its list's gaps;
+// a new address marks the row for fresh metadata and dates its content.
+TEST_F(IxoPinnedTest, PinBatchSkipsUnknownKindsAndCompactsEveryListItTouches) {
+  Use(PinnedScope::kSpace);
+  store_->PutItem(Pin("a", 0, "Default", "S1"));
+  store_->PutItem(Pin("b", 5, "Default", "S1"));
+  store_->PutItem(Pin("c", 9, "Default", "S1"));
+  ASSERT_TRUE(store_->Save());
+  hooks_->now = 4200;
+  sync::LocalPinOp unknown;
+  unknown.kind = 99;
+  unknown.guid = "a";
+  sync::LocalPinOp keep_index;
+  keep_index.kind = sync::LocalPinOp::setIndex;
+  keep_index.guid = "b";
+  keep_index.idx = 5;
+  sync::LocalPinOp create;
+  create.kind = sync::LocalPinOp::create;
+  create.guid = "n";
+  create.url = "https://n/";
+  create.idx = 20;
+  sync::LocalPinOp move_address;
+  move_address.kind = sync::LocalPinOp::update;
+  move_address.guid = "c";
+  move_address.newUrl = "https://moved/";
+  ASSERT_EQ(store_->ApplyPinOps({unknown, keep_index, create, move_address}),
+            sync::LocalPinOpResult::ok);
+  const std::vector<LocalStoreItem*> rows = store_->PinnedRows("Default", "S1");
+  EXPECT_EQ(Guids(rows), (std::vector<std::string>{"a", "b", "c"}));
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) EXPECT_EQ(rows[i]->idx, i);
+  EXPECT_NE(store_->FindItem("a")->updatedDate, 4200);  // already in place
+  EXPECT_EQ(store_->FindItem("b")->updatedDate, 4200);
+  EXPECT_EQ(Guids(store_->PinnedRows("Default", "default-space")),
+            (std::vector<std::string>{"n"}));
+  EXPECT_EQ(store_->FindItem("n")->idx, 0);
+  EXPECT_TRUE(store_->FindItem("c")->needUpdateMetaData);
+  EXPECT_EQ(store_->FindItem("c")->contentUpdatedDate, 4200);
+  auto other = Reopen();
+  EXPECT_EQ(other->FindItem("c")->url, "https://moved/");
+  EXPECT_EQ(other->FindItem("b")->idx, 1);
+  EXPECT_EQ(other->FindItem("c")->idx, 2);
+}
+
 TEST_F(IxoPinnedTest, ClearBookmarkSyncIdsKeepsPinnedSyncIds) {
   LocalStoreItem pin = Pin("pin", 0, "P", std::nullopt);
   pin.syncId = "p";

@@ -134,12 +134,24 @@ TEST_F(IxoLocalStoreOpenTest, FreshDirectoryGetsExactSchemaVersionWalAndManifest
 }
 
 TEST_F(IxoLocalStoreOpenTest, NewerManifestIsRefusedAndNothingIsCreated) {
-  const std::string manifest = "{\"activeStoreFormatVersion\": 14}";
-  ixo_test::WriteFileBytes(ManifestPath(), manifest);
-  EXPECT_EQ(store_->Open(dir_), 1);
-  EXPECT_FALSE(store_->is_open());
-  EXPECT_FALSE(ixo_test::FileExists(DbPath()));
-  EXPECT_EQ(ixo_test::ReadFileBytes(ManifestPath()), manifest);
+  // The version is every digit there is: one that would read 13 cut to 32
+  // bits, or that no integer holds, is still newer.
+  const char* kManifests[] = {
+      "{\"activeStoreFormatVersion\": 14}",
+      "{\"activeStoreFormatVersion\": 4294967309}",
+      "{\"activeStoreFormatVersion\": 18446744073709551629}",
+      "{\"activeStoreFormatVersion\": 900000000000000000000000000000013}",
+  };
+  for (const char* manifest : kManifests) {
+    ixo_test::TempDir dir;
+    const std::wstring path = dir.Child(L"LocalStoreCompatibility.json");
+    ixo_test::WriteFileBytes(path, manifest);
+    LocalStore store(LocalStoreDefaultHooks());
+    EXPECT_EQ(store.Open(TestWideToUtf8(dir.path())), 1) << manifest;
+    EXPECT_FALSE(store.is_open()) << manifest;
+    EXPECT_FALSE(ixo_test::FileExists(dir.Child(L"LocalStore.sqlite"))) << manifest;
+    EXPECT_EQ(ixo_test::ReadFileBytes(path), manifest);
+  }
 }
 
 TEST_F(IxoLocalStoreOpenTest, HigherUserVersionIsOpenedAndSetToThirteen) {
@@ -169,6 +181,9 @@ TEST_F(IxoLocalStoreOpenTest, ManifestIsRewrittenUnlessItSaysThirteen) {
       {"{\"other\": 13}", true},
       {"{\"activeStoreFormatVersion\" : 12}", true},
       {"{\"activeStoreFormatVersion\" :-14}", true},
+      {"{\"activeStoreFormatVersion\":", true},
+      {"{\"activeStoreFormatVersion\": \r\n", true},
+      {"{\"activeStoreFormatVers", true},
       {"{ \"activeStoreFormatVersion\"\r\n:\t 13 , \"x\": 99}", false},
   };
   for (const auto& c : kCases) {
@@ -346,6 +361,60 @@ TEST_F(IxoLocalStoreTest, RowsRoundTripThroughTheFileByteForByte) {
   EXPECT_EQ(QueryText("SELECT favicon IS NULL FROM tab WHERE guid='bare'"), "1");
   EXPECT_EQ(QueryText("SELECT title IS NULL FROM tab WHERE guid='bare'"), "0");
   EXPECT_EQ(QueryText("SELECT typeof(title) FROM tab WHERE guid='all'"), "text");
+}
+
+// Numbers another program stored beyond a field's range, or as text or a
+// real, load as their 64-bit value narrowed to the field: no row is turned
+// away, the file keeps what it held, and a pinned list orders the rows by
+// the values loaded.
+TEST_F(IxoLocalStoreTest, StoredNumbersOutOfRangeLoadNarrowedAndTheRowsStay) {
+  const struct {
+    const char* guid;
+    const char* type;  // SQL literals as stored
+    const char* idx;
+    const char* isOpenned;
+    const char* stored_idx;  // what the file still holds afterwards
+    int32_t want_type;
+    int32_t want_idx;
+    bool want_open;
+  } kCases[] = {
+      {"wide", "1", "4294967297", "2", "4294967297", kItemPinnedTab, 1, true},
+      {"wrap", "1", "2147483648", "-1", "2147483648", kItemPinnedTab, INT32_MIN, true},
+      {"real", "1", "2.9", "0", "2.9", kItemPinnedTab, 2, false},
+      {"text", "1", "'5'", "'0'", "5", kItemPinnedTab, 5, false},
+      {"kind", "4294967297", "0", "0", "0", kItemPinnedTab, 0, false},
+      {"away", "-4294967294", "3", "0", "3", kItemBookmark, 3, false},
+  };
+  store_->Close();
+  {
+    IxoSqlDatabase db;
+    ASSERT_EQ(db.Open(dir_ + "/LocalStore.sqlite"), kSqlOk);
+    for (const auto& c : kCases) {
+      const std::string sql =
+          std::string("INSERT INTO tab(guid, type, title, idx, url, createdDate, updatedDate, "
+                      "isOpenned, profileId) VALUES('") +
+          c.guid + "', " + c.type + ", 't', " + c.idx + ", 'https://x.example/', 0, 0, " +
+          c.isOpenned + ", 'P');";
+      ASSERT_EQ(db.Execute(sql.c_str()), kSqlOk) << sql;
+    }
+  }
+  ASSERT_EQ(store_->Open(dir_), 0) << store_->lastError();
+  for (const auto& c : kCases) {
+    const LocalStoreItem* row = store_->FindItem(c.guid);
+    ASSERT_NE(row, nullptr) << c.guid;
+    EXPECT_EQ(row->type, c.want_type) << c.guid;
+    EXPECT_EQ(row->idx, c.want_idx) << c.guid;
+    EXPECT_EQ(row->isOpenned, c.want_open) << c.guid;
+  }
+  std::vector<std::string> listed;
+  for (const LocalStoreItem* row : store_->PinnedRows("P", "S")) listed.push_back(row->guid);
+  EXPECT_EQ(listed, (std::vector<std::string>{"wrap", "kind", "wide", "real", "text"}));
+  store_->Close();
+  for (const auto& c : kCases) {
+    EXPECT_EQ(QueryText(std::string("SELECT idx FROM tab WHERE guid='") + c.guid + "'"),
+              c.stored_idx)
+        << c.guid;
+  }
 }
 
 // Loaded rows hold the icon name and the folder address that most rows

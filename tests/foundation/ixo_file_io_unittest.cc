@@ -444,6 +444,8 @@ const LoadCase kLoadCases[] = {
     {"no schema", "{\"a\":1}", JsonFileLoadResult::kLoaded, 0},
     {"double schema", "{\"schema\":2.0}", JsonFileLoadResult::kLoaded, 0},
     {"text schema", "{\"schema\":\"2\"}", JsonFileLoadResult::kLoaded, 0},
+    {"schema beyond 32 bits", "{\"schema\":4294967298}", JsonFileLoadResult::kLoaded, 0},
+    {"negative schema", "{\"schema\":-1}", JsonFileLoadResult::kLoaded, -1},
     {"byte order mark", "\xEF\xBB\xBF{\"schema\":1}", JsonFileLoadResult::kLoaded, 1},
     {"deepest allowed", DeepObject(199), JsonFileLoadResult::kLoaded, 0},
     {"empty file", "", JsonFileLoadResult::kCorrupt, 0},
@@ -452,6 +454,8 @@ const LoadCase kLoadCases[] = {
     {"trailing comma", "{\"a\":1,}", JsonFileLoadResult::kCorrupt, 0},
     {"too deep", DeepObject(200), JsonFileLoadResult::kCorrupt, 0},
     {"bad utf8", "{\"a\":\"\xC0\x80\"}", JsonFileLoadResult::kCorrupt, 0},
+    {"NUL after the object", std::string("{}\0", 3), JsonFileLoadResult::kCorrupt, 0},
+    {"second root", "{}{}", JsonFileLoadResult::kCorrupt, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IxoJsonFileLoadTest, testing::ValuesIn(kLoadCases));
