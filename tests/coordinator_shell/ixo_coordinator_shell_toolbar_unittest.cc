@@ -451,7 +451,8 @@ TEST_F(CoordinatorShellToolbarTest, TheMenusListTheSpacesTheStripShows) {
 
 // The application menu's Change Icon (real clicks through the Spaces
 // submenu) opens the icon picker for the Space the window shows, its own or
-// an incognito one the chord opened in it; a real click on the Icon tab, a
+// an incognito one the chord opened in it, in that Space's colours (the dark
+// ones for the incognito Space); a real click on the Icon tab, a
 // search typed with real keys and a real click on the first match give that
 // Space the icon. A window opened incognito with the real chord presents no
 // Space: its item stays enabled and opens no picker.
@@ -480,6 +481,10 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
     int step = 0;
     int ticks = 0;
     bool opened = false;
+    // The picker paints in the palette of the window that opened it: an
+    // incognito Space's is the dark one.
+    const IxoPalette palette = shell_->CurrentPalette();
+    COLORREF shown = CLR_INVALID;
     tick = [&] {
       HWND picker = FindWindowW(kSpaceIconPickerClass, nullptr);
       if (!picker || !IsWindowVisible(picker)) return;
@@ -501,6 +506,14 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
                                    std::to_wstring(at.y) + L" click 1");
       };
       if (step == 0 && GetForegroundWindow() == picker && !IsRevealing(picker)) {
+        // Its left margin, beside the grid.
+        const RECT view = popover->layout().viewport;
+        POINT at{view.left / 2, (view.top + view.bottom) / 2};
+        ClientToScreen(picker, &at);
+        const std::vector<COLORREF> pixels =
+            ixo_test::XScreenAreaPixels(RECT{at.x, at.y, at.x + 1, at.y + 1});
+        shown = pixels.empty() ? CLR_INVALID : pixels[0];
+        if (shown != palette.popupBackground) return;
         // A Space whose icon is an emoji opens the picker on the emoji tab.
         if (!popover->emoji_tab() || click(popover->layout().iconTab)) step = 1;
       } else if (step == 1 && !popover->emoji_tab()) {
@@ -521,6 +534,7 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
     KillTimer(nullptr, timer);
     tick = nullptr;
     EXPECT_TRUE(opened) << "Change Icon opened no picker";
+    EXPECT_EQ(shown, palette.popupBackground) << "the picker is not in its window's colours";
     EXPECT_EQ(step, 3) << "the picker's steps ran";
     EXPECT_TRUE(ixo_test::PumpMessagesUntil(
         [&] {
@@ -534,6 +548,9 @@ TEST_F(CoordinatorShellToolbarTest, ChangeIconGivesTheShownSpaceThePickedIcon) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(EnterCaseSpace(c));
     ASSERT_EQ(IsIncognitoSpaceId(shell_->CurrentSpaceId()), c.incognitoSpace);
+    if (c.incognitoSpace) {
+      ASSERT_TRUE(shell_->CurrentPalette().dark) << "the Space's palette";
+    }
     changeIcon();
   }
   SCOPED_TRACE("a window opened incognito");
