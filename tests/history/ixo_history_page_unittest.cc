@@ -696,6 +696,54 @@ TEST_F(HistoryPageTest, ClicksOnTheRowsSelectToggleAndOpenTheirVisits) {
   EXPECT_EQ(Tabs().size(), tabs + 1) << "the visit opened in the window's own tab";
 }
 
+// The visits around one, opened as an agent would: while the card shows, a
+// real click elsewhere only closes it (a date chip under the click stays
+// unpressed), and a real click on one of its visits closes it and takes
+// the window there.
+TEST_F(HistoryPageTest, WhileTheVisitsAroundOneShowClicksOnlyCloseThemOrOpenOne) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  ASSERT_EQ(page->rows()[2].visit.title, "Beta page");
+  const std::string beta = page->rows()[2].visit.id;
+  auto context = [&](const char* key) {
+    const std::optional<base::DictValue> state = PageState();
+    const base::DictValue* c = state ? state->FindDict("context") : nullptr;
+    if (!c) return -1;
+    if (std::string(key) == "open") return c->FindBool("open") == true ? 1 : 0;
+    return c->FindInt(key).value_or(-1);
+  };
+  auto open = [&] {
+    const std::string payload = "{\"windowId\":" + std::to_string(window_) +
+                                ",\"action\":\"context\",\"visitId\":\"" + beta + "\"}";
+    coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page", payload,
+                                                              0, 0);
+    return PumpUntil(
+        [&] { return context("open") == 1 && context("newer") == 1 && context("older") == 1; },
+        10000);
+  };
+  auto click = [&](const RECT& r) {
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    ASSERT_FALSE(IsRectEmpty(&r));
+    ClickClient(page->Hwnd(), Middle(r));
+  };
+
+  ASSERT_TRUE(open()) << "the visits around Beta never showed";
+  const std::optional<base::DictValue> before = PageState();
+  ASSERT_TRUE(before);
+  click(page->layout().ranges[1]);  // "Today", outside the card.
+  EXPECT_EQ(context("open"), 0) << "a click outside the card closes it";
+  const std::optional<base::DictValue> after = PageState();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after->FindString("range"), "all") << "the chip under the click took it";
+
+  ASSERT_TRUE(open()) << "the visits around Beta never showed again";
+  ASSERT_EQ(page->layout().contextRows.size(), 3u) << "newer, the visit, older";
+  click(page->layout().contextRows[0]);  // The newer visit: Gamma.
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == gamma_; }, kPageTimeoutMs))
+      << "the window went to \"" << ActiveUrl() << "\"";
+  EXPECT_EQ(context("open"), 0);
+}
+
 // Clearing: the toolbar button asks for the period, then for confirmation;
 // the last hour holds every visit made here, so the list empties.
 TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
