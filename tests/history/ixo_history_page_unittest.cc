@@ -744,6 +744,45 @@ TEST_F(HistoryPageTest, WhileTheVisitsAroundOneShowClicksOnlyCloseThemOrOpenOne)
   EXPECT_EQ(context("open"), 0);
 }
 
+// A second window's page opens what is clicked in that window: the first
+// window stays on its own history page.
+TEST_F(HistoryPageTest, APlainClickInASecondWindowsPageTakesThatWindowToTheVisit) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  const WindowId first = window_;
+  const std::string firstUrl = ActiveUrl();
+  ASSERT_NO_FATAL_FAILURE(OpenShell(alpha_, "Alpha page"));
+  ASSERT_NE(window_, first);
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()) && Page() && Page()->IsVisible(); },
+                        10000))
+      << "Ctrl+H in the second window opened \"" << ActiveUrl() << "\"";
+  IxoHistoryPage* page = Page();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const IxoHistoryRow& row : page->rows()) {
+          if (row.kind == kHistoryRowVisit && row.visit.url == gamma_) return !page->loading();
+        }
+        return false;
+      },
+      10000))
+      << Listed();
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  POINT at{};
+  for (size_t i = 0; i < page->rows().size(); ++i) {
+    if (page->rows()[i].kind == kHistoryRowVisit && page->rows()[i].visit.url == gamma_) {
+      at = POINT{page->layout().rows[i].row.left + 300, Middle(page->layout().rows[i].row).y};
+      break;
+    }
+  }
+  ClickClient(page->Hwnd(), at);
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == gamma_; }, kPageTimeoutMs))
+      << "the second window went to \"" << ActiveUrl() << "\"";
+  const auto* w = engine_->FindWindow(first);
+  ASSERT_NE(w, nullptr);
+  ASSERT_LT(w->active, w->tabs.size());
+  EXPECT_EQ(w->tabs[w->active].url, firstUrl) << "the first window moved";
+}
+
 // Clearing: the toolbar button asks for the period, then for confirmation;
 // the last hour holds every visit made here, so the list empties.
 TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
