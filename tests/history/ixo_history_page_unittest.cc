@@ -614,6 +614,175 @@ TEST_F(HistoryPageTest, TheRowMenuFiltersByTheRowsSiteAndOpensItInANewTab) {
       << "a tab at the visit's address";
 }
 
+// Real clicks on the rows: a click on a row's check box selects it, a
+// shift-click adds every row up to the clicked one, a plain click then
+// toggles, a ctrl-click too; with the selection empty the middle button
+// opens a visit in a new tab and a plain click takes the window to it.
+TEST_F(HistoryPageTest, ClicksOnTheRowsSelectToggleAndOpenTheirVisits) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  std::vector<std::string> ids;  // Newest first: Gamma, Beta, Alpha.
+  for (const IxoHistoryRow& row : page->rows()) {
+    if (row.kind == kHistoryRowVisit) ids.push_back(row.visit.id);
+  }
+  ASSERT_EQ(ids.size(), 3u) << Listed();
+  const int gamma = 0, beta = 1, alpha = 2;
+  // The screen point of a visit's check box or title, as laid out now (a
+  // visit made meanwhile may have moved the rows).
+  auto point = [&](int visit, bool check) {
+    EXPECT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    POINT at{};
+    for (size_t i = 0; i < page->rows().size(); ++i) {
+      if (page->rows()[i].kind != kHistoryRowVisit || page->rows()[i].visit.id != ids[visit]) continue;
+      const IxoHistoryRowBoxes& boxes = page->layout().rows[i];
+      at = check ? Middle(boxes.check) : POINT{boxes.row.left + 300, Middle(boxes.row).y};
+      break;
+    }
+    ClientToScreen(page->Hwnd(), &at);
+    return at;
+  };
+  auto selected = [&] {
+    std::string out;
+    for (const std::string& id : ids) out += page->selection().count(id) ? "x" : "-";
+    return out;
+  };
+
+  const std::string history = ActiveUrl();
+  const struct {
+    const char* what;
+    int visit;
+    bool check;
+    const wchar_t* modifier;
+    const char* selection;
+  } clicks[] = {
+      {"the newest visit's check box", gamma, true, nullptr, "x--"},
+      {"shift on the oldest visit's title", alpha, false, L"shift", "xxx"},
+      {"the middle visit's title", beta, false, nullptr, "x-x"},
+      {"ctrl on the newest visit's title", gamma, false, L"ctrl", "--x"},
+      {"the oldest visit's check box", alpha, true, nullptr, "---"},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.what);
+    const std::wstring at = L"mousemove " + At(point(c.visit, c.check));
+    Input(c.modifier ? at + L" keydown " + c.modifier + L" click 1 keyup " + c.modifier
+                     : at + L" click 1");
+    EXPECT_EQ(selected(), c.selection);
+    EXPECT_EQ(ActiveUrl(), history) << "a click that selects opens nothing";
+  }
+
+  const size_t tabs = Tabs().size();
+  Input(L"mousemove " + At(point(beta, false)) + L" click 2");
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        bool opened = false;
+        for (const auto& tab : Tabs()) opened = opened || tab.url == beta_;
+        return Tabs().size() == tabs + 1 && opened;
+      },
+      kPageTimeoutMs))
+      << "the middle button opened no tab at the visit";
+  EXPECT_EQ(selected(), "---") << "the middle button selects nothing";
+  if (ActiveUrl() != history) {
+    for (const auto& tab : Tabs()) {
+      if (tab.url == history) {
+        ASSERT_TRUE(engine_->ActivateTab(window_, tab.id));
+      }
+    }
+  }
+  ASSERT_TRUE(PumpUntil([&] { return ActiveUrl() == history && page->IsVisible(); }, 10000));
+
+  Input(L"mousemove " + At(point(gamma, false)) + L" click 1");
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == gamma_; }, kPageTimeoutMs))
+      << "the window went to \"" << ActiveUrl() << "\"";
+  EXPECT_EQ(Tabs().size(), tabs + 1) << "the visit opened in the window's own tab";
+}
+
+// The visits around one, opened as an agent would: while the card shows, a
+// real click elsewhere only closes it (a date chip under the click stays
+// unpressed), and a real click on one of its visits closes it and takes
+// the window there.
+TEST_F(HistoryPageTest, WhileTheVisitsAroundOneShowClicksOnlyCloseThemOrOpenOne) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  IxoHistoryPage* page = Page();
+  ASSERT_EQ(page->rows()[2].visit.title, "Beta page");
+  const std::string beta = page->rows()[2].visit.id;
+  auto context = [&](const char* key) {
+    const std::optional<base::DictValue> state = PageState();
+    const base::DictValue* c = state ? state->FindDict("context") : nullptr;
+    if (!c) return -1;
+    if (std::string(key) == "open") return c->FindBool("open") == true ? 1 : 0;
+    return c->FindInt(key).value_or(-1);
+  };
+  auto open = [&] {
+    const std::string payload = "{\"windowId\":" + std::to_string(window_) +
+                                ",\"action\":\"context\",\"visitId\":\"" + beta + "\"}";
+    coordinator_->services().control_dispatcher().RunVerbText("agentSpace.history.page", payload,
+                                                              0, 0);
+    return PumpUntil(
+        [&] { return context("open") == 1 && context("newer") == 1 && context("older") == 1; },
+        10000);
+  };
+  auto click = [&](const RECT& r) {
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    ASSERT_FALSE(IsRectEmpty(&r));
+    ClickClient(page->Hwnd(), Middle(r));
+  };
+
+  ASSERT_TRUE(open()) << "the visits around Beta never showed";
+  const std::optional<base::DictValue> before = PageState();
+  ASSERT_TRUE(before);
+  click(page->layout().ranges[1]);  // "Today", outside the card.
+  EXPECT_EQ(context("open"), 0) << "a click outside the card closes it";
+  const std::optional<base::DictValue> after = PageState();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after->FindString("range"), "all") << "the chip under the click took it";
+
+  ASSERT_TRUE(open()) << "the visits around Beta never showed again";
+  ASSERT_EQ(page->layout().contextRows.size(), 3u) << "newer, the visit, older";
+  click(page->layout().contextRows[0]);  // The newer visit: Gamma.
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == gamma_; }, kPageTimeoutMs))
+      << "the window went to \"" << ActiveUrl() << "\"";
+  EXPECT_EQ(context("open"), 0);
+}
+
+// A second window's page opens what is clicked in that window: the first
+// window stays on its own history page.
+TEST_F(HistoryPageTest, APlainClickInASecondWindowsPageTakesThatWindowToTheVisit) {
+  ASSERT_NO_FATAL_FAILURE(OpenHistoryOverThreeVisits());
+  const WindowId first = window_;
+  const std::string firstUrl = ActiveUrl();
+  ASSERT_NO_FATAL_FAILURE(OpenShell(alpha_, "Alpha page"));
+  ASSERT_NE(window_, first);
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return IsHistoryUrl(ActiveUrl()) && Page() && Page()->IsVisible(); },
+                        10000))
+      << "Ctrl+H in the second window opened \"" << ActiveUrl() << "\"";
+  IxoHistoryPage* page = Page();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const IxoHistoryRow& row : page->rows()) {
+          if (row.kind == kHistoryRowVisit && row.visit.url == gamma_) return !page->loading();
+        }
+        return false;
+      },
+      10000))
+      << Listed();
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  POINT at{};
+  for (size_t i = 0; i < page->rows().size(); ++i) {
+    if (page->rows()[i].kind == kHistoryRowVisit && page->rows()[i].visit.url == gamma_) {
+      at = POINT{page->layout().rows[i].row.left + 300, Middle(page->layout().rows[i].row).y};
+      break;
+    }
+  }
+  ClickClient(page->Hwnd(), at);
+  EXPECT_TRUE(PumpUntil([&] { return ActiveUrl() == gamma_; }, kPageTimeoutMs))
+      << "the second window went to \"" << ActiveUrl() << "\"";
+  const auto* w = engine_->FindWindow(first);
+  ASSERT_NE(w, nullptr);
+  ASSERT_LT(w->active, w->tabs.size());
+  EXPECT_EQ(w->tabs[w->active].url, firstUrl) << "the first window moved";
+}
+
 // Clearing: the toolbar button asks for the period, then for confirmation;
 // the last hour holds every visit made here, so the list empties.
 TEST_F(HistoryPageTest, ClearHistoryAsksForThePeriodAndClearsIt) {
