@@ -47,6 +47,18 @@ class CoordinatorGateSpaceFormsTest : public CoordinatorWorkShellTest {
     CoordinatorWorkShellTest::TearDown();
   }
 
+  // The inline form of New Space, opened as the application menu's New Space
+  // opens it in the balanced layout.
+  void OpenInlineForm(HWND* form) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+    ASSERT_NE(shell_->menus(), nullptr);
+    ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+    ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->panelOpen(); })) << "the form opened inline";
+    *form = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
+    ASSERT_NE(*form, nullptr);
+  }
+
   // Signs out and sees the window leave the screen, and `popup` with it.
   void SignOutAndSeeItGo(HWND popup, const std::string& what) {
     coordinator_->SignOut();
@@ -78,13 +90,8 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheCreateSpaceFlyoutAway) {
 // The inline form of New Space with its colour row pressed for real: the Space
 // theme panel it opened goes with the window at a sign-out and holds no keys.
 TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormsThemePanelAway) {
-  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
-  ASSERT_NE(shell_->menus(), nullptr);
-  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
-  IxoSpacesStrip* strip = shell_->hosts()->strip();
-  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the form opened inline";
-  HWND form_window = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
+  HWND form_window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInlineForm(&form_window));
   auto* form = dynamic_cast<IxoCreateSpacePanel*>(
       reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(form_window, GWLP_USERDATA)));
   ASSERT_NE(form, nullptr);
@@ -102,14 +109,9 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormsThemePanelAway)
 // it away with the window, and the next grant brings the window back without
 // it, so no Space of the name the ended session typed is made by a key.
 TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormAwayWithItsTypedName) {
-  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
-  ASSERT_NE(shell_->menus(), nullptr);
-  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+  HWND form = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInlineForm(&form));
   IxoSpacesStrip* strip = shell_->hosts()->strip();
-  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the form opened inline";
-  const HWND form = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
-  ASSERT_NE(form, nullptr);
   const HWND field = FindWindowExW(form, nullptr, L"Edit", nullptr);
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the name field has no keys";
