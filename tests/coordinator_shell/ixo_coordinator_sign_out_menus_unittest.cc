@@ -279,11 +279,14 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // the gate: the folder chooser, a question and a profile's content blocking
 // chooser it owns would stay over the gate, acting on the ended session's
 // settings; so would its shortcut recorder, listening, the next chord typed
-// becoming a shortcut of the ended session. The import window's file chooser runs its own loop over that
+// becoming a shortcut of the ended session; so would a Space's rename field
+// and the New Space window its Spaces page opens, renaming or making a Space
+// of the ended session. The import window's file chooser runs its own loop over that
 // window, which the gate closes: a file chosen there would import into the
 // signed-out session's Space.
 enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
-                     kSettingsShortcutRecorder, kSettingsSpaceNameField, kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kSettingsShortcutRecorder, kSettingsSpaceNameField, kSettingsNewSpaceWindow,
+                     kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
                      kBookmarkExportDialog, kImportFileChooser };
 
 struct UnownedCase {
@@ -523,6 +526,11 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     ASSERT_FALSE(spaceName.empty());
     OpenSettingsRow(shell, &opened, "spaces", {{"pickspace", spaceId.c_str()}, {"renspace", ""}},
                     &SettingsNameField);
+  } else if (GetParam().how == Unowned::kSettingsNewSpaceWindow) {
+    OpenSettingsRow(shell, &opened, "spaces", {{"newspace", ""}}, [] {
+      const HWND form = FindWindowW(L"IxoCreateSpaceWindow", nullptr);
+      return form && IsWindowVisible(form) ? form : nullptr;
+    });
   } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
     OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
                     [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
@@ -560,6 +568,17 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
     EXPECT_EQ(FindWindowExW(opened, nullptr, L"Edit", nullptr), nullptr) << "the rename field stayed open";
     EXPECT_EQ(SpaceNameOf(spaceId), spaceName) << "the Space was renamed at the gate";
   }
+  if (GetParam().how == Unowned::kSettingsNewSpaceWindow) {
+    // The form goes; a name typed and Enter at the gate make no Space.
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([] { return FindWindowW(L"IxoCreateSpaceWindow", nullptr) == nullptr; }, 5000))
+        << "the New Space window stayed";
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type Gate"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    for (const SpaceEntry& entry : coordinator_->services().space_manager().manager()->SpaceEntries()) {
+      EXPECT_NE(entry.name, "Gate") << "a Space was made at the gate";
+    }
+  }
   if (GetParam().how == Unowned::kSettingsShortcutRecorder) {
     // A chord typed at the gate records nothing.
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+y"));
@@ -589,6 +608,7 @@ const UnownedCase kUnowned[] = {
     {"SettingsRestoreShortcutsQuestion", Unowned::kSettingsQuestion},
     {"SettingsShortcutRecorder", Unowned::kSettingsShortcutRecorder},
     {"SettingsSpaceNameField", Unowned::kSettingsSpaceNameField},
+    {"SettingsNewSpaceWindow", Unowned::kSettingsNewSpaceWindow},
     {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},
