@@ -18,6 +18,7 @@
 #include "ixo_onboarding_access.h"
 #include "ixo_preferences.h"
 #include "ixo_shell_table.h"
+#include "ixo_space_kinds.h"
 #include "ixo_switches.h"
 #include "ixo_text_conversion.h"
 #include "ixo_windows_controller.h"
@@ -345,6 +346,9 @@ void IxoAccountController::DiscardSignedOutSession() {
   int closed = 0;
   for (IxoHostedShell* shell : context_.shell_table.Live()) {
     for (const auto& [space, window] : shell->SpaceBrowsers()) {
+      // A task's browser a watching window holds is lent by the agent's
+      // window, which the gate leaves be: its pages stay the agent's.
+      if (IsAgentSpaceId(space)) continue;
       const ixo_framework::WindowSnapshot* snapshot =
           window > 0 ? context_.window_cache.Find(window) : nullptr;
       if (!snapshot) continue;

@@ -448,6 +448,10 @@ void IxoShellWindow::HideForGate() {
                (hosts_ && held == hosts_->floating().window()))) {
     ReleaseCapture();
   }
+  // The inline New Space form holds the name the ended session typed, and
+  // would come back with the window at the next grant. It goes unsubmitted,
+  // before the hiding: a hidden form counts as already out of sight.
+  CancelCreateSpaceForm();
   ShowWindow(hwnd_, SW_HIDE);
   // Hiding the owner leaves its owned windows on screen: a panel the pointer
   // brought out would show the rows over the gate.

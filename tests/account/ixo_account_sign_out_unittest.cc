@@ -616,6 +616,59 @@ TEST_F(AccountSignOutTest, AnIncognitoSpaceInARegularWindowGoesWithTheSession) {
   Screenshot(hwnd, L"sign-out-private-space-gone.png");
 }
 
+// A window watching an agent's task holds the task's browser lent by the
+// agent's window, which the gate leaves be: the sign-out hides the watching
+// window with it, and the next grant's closing of the session's tabs leaves
+// the task's pages to the agent, as they are when no window watches it.
+TEST_F(AccountSignOutTest, AWatchedAgentTaskKeepsItsPagesThroughTheGate) {
+  SignedInPage session(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = session.built.coordinator();
+  IxoShellWindow* shell = session.page.shell;
+  const std::string own_space = shell->CurrentSpaceId();
+  const int64_t task_shell = WatchNewAgentTaskIn(coordinator, shell, "gate-watch");
+  ASSERT_NE(task_shell, 0) << "the task's browser was not handed into the window";
+  auto* agents = dynamic_cast<IxoAgentSpaceManager*>(&coordinator.services().agent_spaces());
+  ASSERT_NE(agents, nullptr);
+  const AgentSpaceRecord* task = agents->FindTask("gate-watch");
+  ASSERT_NE(task, nullptr);
+  const WindowId task_window = task->windowId;
+  TabId report = 0;
+  session.built.engine().OpenTab(&report, task_window, "https://agent-report.test/");
+  ASSERT_NE(report, 0);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const auto task_tabs = [&] {
+    std::vector<TabId> ids;
+    if (const auto* window = session.built.engine().FindWindow(task_window)) {
+      for (const auto& tab : window->tabs) ids.push_back(tab.id);
+    }
+    return ids;
+  };
+  const std::vector<TabId> before = task_tabs();
+  ASSERT_NE(std::find(before.begin(), before.end(), report), before.end());
+  const auto* own = session.built.engine().FindWindow(session.page.window);
+  ASSERT_TRUE(own && !own->tabs.empty());
+  const TabId own_tab = own->tabs.front().id;
+
+  ASSERT_EQ(SignOutInSettings(coordinator, *shell), "");
+  ASSERT_TRUE(PumpUntil([&] { return VisibleFirstRunWindow() != nullptr; }, 5000));
+  const HWND hwnd = shell->window_handle();
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the watching window stayed out at the gate";
+
+  ContinueAsGuestAtTheGate(coordinator);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }, 5000))
+      << "the watching window did not come back";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(task_tabs(), before) << "the grant closed the agent's pages";
+  // The session's own page went as ever.
+  own = session.built.engine().FindWindow(session.page.window);
+  EXPECT_TRUE(!own || std::none_of(own->tabs.begin(), own->tabs.end(),
+                                   [&](const auto& tab) { return tab.id == own_tab; }))
+      << "the signed-out session's page stayed";
+  Screenshot(hwnd, L"sign-out-watched-task-back.png");
+}
+
 // Behind the gate the first-run window has the keys: the browser's chords
 // typed into it run nothing in the windows the gate holds, the first of two
 // and the second alike: no tab, window or Space opens, no sidebar toggles,

@@ -24,6 +24,7 @@
 #include "ixo_sidebar_view_access.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sign_out_inside_menu.h"
+#include "ixo_space_manager.h"
 #include "ixo_space_theme_panel_clicks.h"
 
 namespace ixo_client {
@@ -44,6 +45,18 @@ class CoordinatorGateSpaceFormsTest : public CoordinatorWorkShellTest {
     CloseCreateSpaceFlyoutOf(shell_);
     DisarmSignOutInsideMenu();
     CoordinatorWorkShellTest::TearDown();
+  }
+
+  // The inline form of New Space, opened as the application menu's New Space
+  // opens it in the balanced layout.
+  void OpenInlineForm(HWND* form) {
+    coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
+    ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+    ASSERT_NE(shell_->menus(), nullptr);
+    ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
+    ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->strip()->panelOpen(); })) << "the form opened inline";
+    *form = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
+    ASSERT_NE(*form, nullptr);
   }
 
   // Signs out and sees the window leave the screen, and `popup` with it.
@@ -77,13 +90,8 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheCreateSpaceFlyoutAway) {
 // The inline form of New Space with its colour row pressed for real: the Space
 // theme panel it opened goes with the window at a sign-out and holds no keys.
 TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormsThemePanelAway) {
-  coordinator_->settings_controller().shell_preferences().SetLayoutMode(kIxoShellLayoutBalanced);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
-  ASSERT_NE(shell_->menus(), nullptr);
-  ASSERT_TRUE(shell_->menus()->app_menu().ExecuteCommand(1052, false));
-  IxoSpacesStrip* strip = shell_->hosts()->strip();
-  ASSERT_TRUE(PumpUntil([&] { return strip->panelOpen(); })) << "the form opened inline";
-  HWND form_window = FindWindowExW(hwnd_, nullptr, L"IxoCreateSpacePanel", nullptr);
+  HWND form_window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInlineForm(&form_window));
   auto* form = dynamic_cast<IxoCreateSpacePanel*>(
       reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(form_window, GWLP_USERDATA)));
   ASSERT_NE(form, nullptr);
@@ -95,6 +103,36 @@ TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormsThemePanelAway)
   ASSERT_NO_FATAL_FAILURE(SignOutAndSeeItGo(panel, "the theme panel"));
   EXPECT_EQ(ShownThemePanel(), nullptr);
   EXPECT_NE(GetForegroundWindow(), panel);
+}
+
+// The inline form of New Space with a name typed into it: the sign-out takes
+// it away with the window, and the next grant brings the window back without
+// it, so no Space of the name the ended session typed is made by a key.
+TEST_F(CoordinatorGateSpaceFormsTest, ASignOutTakesTheInlineFormAwayWithItsTypedName) {
+  HWND form = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenInlineForm(&form));
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  const HWND field = FindWindowExW(form, nullptr, L"Edit", nullptr);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == field; })) << "the name field has no keys";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type Leftover"));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(field) > 0; })) << "the name was not typed";
+  IxoSpaceManager* spaces = coordinator_->services().space_manager().manager();
+  const size_t before = spaces->SpaceEntries().size();
+
+  ASSERT_NO_FATAL_FAILURE(SignOutAndSeeItGo(form, "the form"));
+  EXPECT_FALSE(strip->panelOpen()) << "the form stayed open behind the gate";
+  coordinator_->GrantAccess(2);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd_) != FALSE; })) << "the window did not come back";
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  EXPECT_FALSE(strip->panelOpen()) << "the form came back with the window";
+  EXPECT_EQ(Shown(form), nullptr) << "the form shows again with the ended session's name";
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  for (const SpaceEntry& entry : spaces->SpaceEntries()) {
+    EXPECT_NE(entry.name, "Leftover") << "a Space of the ended session's typed name was made";
+  }
+  EXPECT_EQ(spaces->SpaceEntries().size(), before);
 }
 
 // Signed out from inside the loop of the flyout's profile menu, opened with a

@@ -279,11 +279,14 @@ INSTANTIATE_TEST_SUITE_P(Menus, CoordinatorSignOutMenusTest, ::testing::ValuesIn
 // the gate: the folder chooser, a question and a profile's content blocking
 // chooser it owns would stay over the gate, acting on the ended session's
 // settings; so would its shortcut recorder, listening, the next chord typed
-// becoming a shortcut of the ended session. The import window's file chooser runs its own loop over that
+// becoming a shortcut of the ended session; so would a Space's rename field
+// and the New Space window its Spaces page opens, renaming or making a Space
+// of the ended session. The import window's file chooser runs its own loop over that
 // window, which the gate closes: a file chosen there would import into the
 // signed-out session's Space.
 enum class Unowned { kSettingsLanguage, kSettingsFolderChooser, kSettingsQuestion,
-                     kSettingsShortcutRecorder, kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
+                     kSettingsShortcutRecorder, kSettingsSpaceNameField, kSettingsNewSpaceWindow,
+                     kSettingsBlockingChooser, kRulesMatchType, kKioskSpaceMenu, kAboutWindow,
                      kBookmarkExportDialog, kImportFileChooser };
 
 struct UnownedCase {
@@ -308,6 +311,11 @@ HWND Owned() {
 constexpr wchar_t kCommonDialog[] = L"#32770";
 constexpr wchar_t kQuestion[] = L"IxoPrompt";
 HWND OwnedDialog() { return Owned<kCommonDialog>(); }
+// The settings window's rename field, shown over a row.
+HWND SettingsNameField() {
+  const HWND field = g_dialog_owner ? FindWindowExW(g_dialog_owner, nullptr, L"Edit", nullptr) : nullptr;
+  return field && IsWindowVisible(field) ? field : nullptr;
+}
 
 class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<UnownedCase> {
  protected:
@@ -474,6 +482,13 @@ class CoordinatorSignOutUnownedMenuTest : public ::testing::TestWithParam<Unowne
     *window = g_sign_out_run.window;
   }
 
+  std::string SpaceNameOf(const std::string& id) {
+    for (const SpaceEntry& entry : coordinator_->services().space_manager().manager()->SpaceEntries()) {
+      if (entry.id == id) return entry.name;
+    }
+    return std::string();
+  }
+
   BuiltInCoordinator built_;
   IxoCoordinator* coordinator_ = &built_.coordinator();
 };
@@ -491,6 +506,8 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   const std::vector<TabId> before = tabs();
   const std::string locale = I18nUserLocale();
   HWND opened = nullptr;
+  std::string spaceId;
+  std::string spaceName;
   if (GetParam().how == Unowned::kSettingsLanguage) {
     OpenSettingsRow(shell, &opened, "general", {{"language", ""}}, nullptr);
   } else if (GetParam().how == Unowned::kSettingsFolderChooser) {
@@ -503,6 +520,17 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   } else if (GetParam().how == Unowned::kSettingsShortcutRecorder) {
     ASSERT_FALSE(coordinator_->preferences().HasCustomShortcuts());
     OpenSettingsRow(shell, &opened, "shortcuts", {{"shortcut", "newWindow"}}, &Owned<kQuestion>);
+  } else if (GetParam().how == Unowned::kSettingsSpaceNameField) {
+    spaceId = coordinator_->services().space_manager().manager()->DefaultSpaceId();
+    spaceName = SpaceNameOf(spaceId);
+    ASSERT_FALSE(spaceName.empty());
+    OpenSettingsRow(shell, &opened, "spaces", {{"pickspace", spaceId.c_str()}, {"renspace", ""}},
+                    &SettingsNameField);
+  } else if (GetParam().how == Unowned::kSettingsNewSpaceWindow) {
+    OpenSettingsRow(shell, &opened, "spaces", {{"newspace", ""}}, [] {
+      const HWND form = FindWindowW(L"IxoCreateSpaceWindow", nullptr);
+      return form && IsWindowVisible(form) ? form : nullptr;
+    });
   } else if (GetParam().how == Unowned::kSettingsBlockingChooser) {
     OpenSettingsRow(shell, &opened, "profiles", {{"selectprofile", "Default"}, {"cbchooser", "Default"}},
                     [] { return FindWindowW(L"IxoContentBlockingWindow", nullptr); });
@@ -532,6 +560,25 @@ TEST_P(CoordinatorSignOutUnownedMenuTest, TheMenuClosesWithItsWindowAtTheGate) {
   if (GetParam().how == Unowned::kSettingsQuestion) {
     EXPECT_TRUE(coordinator_->preferences().HasCustomShortcuts()) << "the question restored the shortcuts";
   }
+  if (GetParam().how == Unowned::kSettingsSpaceNameField) {
+    // The field ends unsaved; typed into at the gate, it renames nothing.
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type Gate"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    EXPECT_EQ(FindWindowExW(opened, nullptr, L"Edit", nullptr), nullptr) << "the rename field stayed open";
+    EXPECT_EQ(SpaceNameOf(spaceId), spaceName) << "the Space was renamed at the gate";
+  }
+  if (GetParam().how == Unowned::kSettingsNewSpaceWindow) {
+    // The form goes; a name typed and Enter at the gate make no Space.
+    EXPECT_TRUE(ixo_test::PumpMessagesUntil([] { return FindWindowW(L"IxoCreateSpaceWindow", nullptr) == nullptr; }, 5000))
+        << "the New Space window stayed";
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"type Gate"));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    for (const SpaceEntry& entry : coordinator_->services().space_manager().manager()->SpaceEntries()) {
+      EXPECT_NE(entry.name, "Gate") << "a Space was made at the gate";
+    }
+  }
   if (GetParam().how == Unowned::kSettingsShortcutRecorder) {
     // A chord typed at the gate records nothing.
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+y"));
@@ -560,6 +607,8 @@ const UnownedCase kUnowned[] = {
     {"SettingsFolioFolderChooser", Unowned::kSettingsFolderChooser},
     {"SettingsRestoreShortcutsQuestion", Unowned::kSettingsQuestion},
     {"SettingsShortcutRecorder", Unowned::kSettingsShortcutRecorder},
+    {"SettingsSpaceNameField", Unowned::kSettingsSpaceNameField},
+    {"SettingsNewSpaceWindow", Unowned::kSettingsNewSpaceWindow},
     {"SettingsContentBlockingChooser", Unowned::kSettingsBlockingChooser},
     {"RulesEditorMatchMenu", Unowned::kRulesMatchType},
     {"KioskSpaceMenu", Unowned::kKioskSpaceMenu},

@@ -520,6 +520,55 @@ TEST_F(SidebarDragCloseTest, ATabDroppedOnAnotherWindowMovesIntoThatWindow) {
       << "the tab was torn off into a new window";
 }
 
+// A tab dragged over another window when the sign-out comes: the drag ends
+// with both windows, its picture and label leave the screen, the release over
+// the gate moves nothing, and the next grant brings both windows back with no
+// drag going on.
+TEST_F(SidebarDragCloseTest, ASignOutDuringADragOverAnotherWindowEndsItWithNothingMoved) {
+  const WindowId other = OpenWindow(700);
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  IxoShellWindow* target = Shell(other);
+  ASSERT_NE(target, nullptr);
+  const TabId dragged = LastRowTab(shell);
+  ASSERT_GT(dragged, 0);
+  IxoSidebarViewAccess* view = shell->hosts()->sidebar_view();
+  ASSERT_TRUE(StartDrag(shell));
+  const POINT drop{1100, 420};
+  ASSERT_TRUE(DragRightTo(shell, drop));
+  ASSERT_TRUE(view->IsDragActive());
+  ASSERT_TRUE(IsDragImageLive());
+
+  IxoCoordinator& coordinator = built_.coordinator();
+  coordinator.SignOut();
+  ASSERT_EQ(coordinator.access_mode(), 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    return !IsWindowVisible(shell->window_handle()) && !IsWindowVisible(target->window_handle());
+  }, 5000)) << "a window stayed out at the gate";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(view->IsDragActive()) << "the drag went on behind the gate";
+  EXPECT_FALSE(IsDragImageLive()) << "the drag's picture stayed over the gate";
+  // Let go, it slides back to its row as at any cancelled drag, and is gone.
+  EXPECT_TRUE(PumpUntil([] { return WindowsOfClass(kDragImageClass).empty(); }, 5000))
+      << "the drag's picture stayed over the gate";
+  EXPECT_NE(GetCapture(), shell->window_handle());
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp());
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(Holds(window, dragged)) << "the release at the gate moved the tab";
+  EXPECT_FALSE(Holds(other, dragged));
+
+  coordinator.GrantAccess(2);
+  ASSERT_TRUE(PumpUntil([&] {
+    return IsWindowVisible(shell->window_handle()) && IsWindowVisible(target->window_handle());
+  }, 5000)) << "the windows did not come back";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(view->IsDragActive()) << "the drag came back with the window";
+  EXPECT_FALSE(target->hosts()->sidebar_view()->IsDragActive());
+  EXPECT_FALSE(IsDragImageLive());
+}
+
 // The one tab of a window dropped on another window showing the same Space:
 // it moves there, the emptied window closes, and nothing of the drag is left
 // on screen or holding the mouse.
