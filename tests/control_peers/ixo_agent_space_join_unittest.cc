@@ -542,6 +542,58 @@ TEST_F(IxoAgentSpaceJoinTest, ATasksPipOpensItsCardAndAClickWatchesTheTask) {
                                      "the watch to end"));
 }
 
+// With two user windows an unwatched task stands in both rows; watched in
+// the first, it leaves the second's row and stays, lit, in the first; the
+// watch over, the second lists it again.
+TEST_F(IxoAgentSpaceJoinTest, ATaskWatchedInOneWindowLeavesTheOtherWindowsRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* first = user_;
+  const ixo_framework::WindowId second_window = built_.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.test/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(second_window));
+    return second != nullptr && second != first;
+  })) << "no shell window for the second window";
+  SetWindowPos(first->window_handle(), HWND_TOP, 30, 30, 900, 600, SWP_SHOWWINDOW);
+  SetWindowPos(second->window_handle(), HWND_TOP, 160, 90, 900, 600, SWP_SHOWWINDOW);
+  SetForegroundWindow(second->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(second->window_handle()));
+  const auto listed = [](IxoShellWindow* window, const std::string& space) -> const SpacePip* {
+    for (const SpacePip& pip : window->hosts()->strip()->pips()) {
+      if (pip.isAgent && pip.id == space) return &pip;
+    }
+    return nullptr;
+  };
+  const std::string agent_space = StartAgentTask("two-windows-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return listed(first, agent_space) && listed(second, agent_space); },
+      "the unwatched task's pip in both rows"));
+
+  coordinator().agents().WatchTask("two-windows-task", coordinator().agents().ShellIdOf(first));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* lit = listed(first, agent_space);
+        return manager_->WatchHandedOver() && first->CurrentSpaceId() == agent_space && lit &&
+               lit->presented && !listed(second, agent_space);
+      },
+      "the task to leave the second window's row and stay lit in the first's"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(second->window_handle()));
+  RECT frame{};
+  GetWindowRect(second->window_handle(), &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() +
+                                                      L"\\agent-task-other-window-row.png"));
+
+  coordinator().agents().EndWatch(std::string());
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* back = listed(second, agent_space);
+        return !manager_->WatchHandedOver() && back && !back->presented;
+      },
+      "the second window to list the task again once the watch ended"));
+}
+
 // A person closing the window in which they watch an agent's task closes
 // their own window only: the agent's browser, lent to it, goes back to the
 // agent's window, and the window's close record names none of the agent's.
