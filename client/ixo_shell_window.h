@@ -356,7 +356,9 @@ class IxoShellWindow final : public IxoHostedShell,
   // IxoHostedShell's agent tasks, over the operations above.
   bool IsAgentShell() const override { return params_.agent; }
   std::string HandedOverTask() const override { return temporary_task_id_; }
-  std::string PreviousHandedOverTask() const override { return previous_task_id_; }
+  // The task whose browser is still on its way back to the agent: once handed
+  // back, the task is shown nowhere and any window may list and watch it.
+  std::string PreviousHandedOverTask() const override { return return_task_id_; }
   HWND DetachAgentBrowser(bool reuse, HWND target) override;
   void ReattachAgentBrowser(HWND browser) override { TakeBackAgentBrowser(browser); }
   void AdoptAgentBrowser(const std::string& space_id, ixo_framework::WindowId window,
@@ -594,8 +596,6 @@ class IxoShellWindow final : public IxoHostedShell,
   std::string temporary_space_id_;
   std::string space_before_temporary_;
   std::string return_task_id_;
-  // The task last handed over here, kept after it went back.
-  std::string previous_task_id_;
   std::string return_space_id_;
   bool agent_driving_ = false;
   bool agent_window_shown_ = false;

@@ -178,12 +178,10 @@ void IxoShellWindow::AdoptAgentBrowser(const std::string& space_id, ixo_framewor
   summary.taskId = task_id;
   summary.spaceId = space_id;
   BeginTemporarySpace(space_id, window, browser, summary);
-  previous_task_id_ = task_id;
 }
 
 void IxoShellWindow::ReturnAgentBrowser(const std::string& restore_space_id) {
   if (temporary_task_id_.empty()) return;
-  previous_task_id_ = temporary_task_id_;
   EndTemporarySpace(restore_space_id);
 }
 

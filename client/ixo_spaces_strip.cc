@@ -75,7 +75,7 @@ int32_t IxoSpacesStrip::S(int32_t px) const { return host_ ? host_->Scale(px) : 
 std::string IxoSpacesStrip::CurrentId() const { return host_ ? host_->CurrentSpaceId() : ""; }
 
 std::vector<AgentSpaceSummary> IxoSpacesStrip::AgentSummaries() const {
-  // Agent pips wait for the agent control server: its stand-in lists none.
+  // An agent window lists every agent Space; another only those bound to it or to none.
   if (!agents_ || !host_) return {};
   return agents_->ListSummaries(host_->IsAgentWindow() ? 0 : host_->WindowId());
 }

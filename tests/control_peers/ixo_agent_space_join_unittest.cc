@@ -26,6 +26,7 @@
 #include "ixo_command_ids.h"
 #include "ixo_control_dispatcher_holder.h"
 #include "ixo_control_server_holder.h"
+#include "ixo_i18n.h"
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
@@ -469,6 +470,128 @@ TEST_F(IxoAgentSpaceJoinTest, AnAgentsTaskStandsAfterTheSpacesAndIsHighlightedWh
       EXPECT_NE(edge(pip), after.raised) << "the task's pip kept the highlight";
     }
   }
+}
+
+// The real pointer resting on a task's pip in the user's row opens the card
+// of an agent Space: its "R<number> · <agent>" title, the digit after the
+// Spaces' digits and a status row; a real click on the pip makes the window
+// watch the task, and the card goes.
+TEST_F(IxoAgentSpaceJoinTest, ATasksPipOpensItsCardAndAClickWatchesTheTask) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* user = user_;
+  const HWND hwnd = user->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  IxoSpacesStrip* strip = user->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  const std::string agent_space = StartAgentTask("card-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  RECT rect{};
+  int spaces = 0;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        strip->Rebuild();
+        spaces = 0;
+        for (const SpacePip& pip : strip->pips()) {
+          if (!pip.isAgent) ++spaces;
+          if (pip.isAgent && pip.id == agent_space) rect = pip.rect;
+        }
+        return rect.left < rect.right && !strip->overflow() && strip->swapStart() == 0 &&
+               !user->IsSpaceTransitionActive();
+      },
+      "the task's pip in the user's row"));
+  ASSERT_GE(spaces, 1);
+  POINT on{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(hwnd, &on);
+  ASSERT_EQ(GetAncestor(WindowFromPoint(on), GA_ROOT), hwnd);
+  const std::wstring at = std::to_wstring(on.x) + L" " + std::to_wstring(on.y);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + at));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const HWND card = strip->card_hwnd();
+        return strip->shownId() == agent_space && card && IsWindowVisible(card);
+      },
+      "the resting pointer to open the task's card"))
+      << strip->HoverCardJson();
+  const SpaceHoverCardContent& card = strip->card_content();
+  const std::wstring number = std::to_wstring(manager_->FindTask("card-task")->number);
+  EXPECT_EQ(card.title.rfind(L"R" + number + L" \u00B7 ", 0), 0u);
+  EXPECT_EQ(card.keycap, L"Ctrl+" + std::to_wstring(spaces + 1)) << "not the digit after the Spaces'";
+  EXPECT_EQ(card.statusText, I18nString("spaces.hoverCard.status.running"));
+  const std::string json = strip->HoverCardJson();
+  EXPECT_NE(json.find("\"rows\":2"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"keycap\":\"Ctrl+" + std::to_string(spaces + 1) + "\""), std::string::npos)
+      << json;
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() + L"\\agent-task-card.png"));
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return manager_->WatchHandedOver() && user->CurrentSpaceId() == agent_space; },
+      "the click to make the window watch the task"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(manager_->watch_task(), "card-task");
+  EXPECT_TRUE(strip->shownId().empty()) << "the card stayed after the click";
+  EXPECT_FALSE(IsWindowVisible(strip->card_hwnd()));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  coordinator().agents().EndWatch(std::string());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
+                                     "the watch to end"));
+}
+
+// With two user windows an unwatched task stands in both rows; watched in
+// the first, it leaves the second's row and stays, lit, in the first; the
+// watch over, the second lists it again.
+TEST_F(IxoAgentSpaceJoinTest, ATaskWatchedInOneWindowLeavesTheOtherWindowsRow) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* first = user_;
+  const ixo_framework::WindowId second_window = built_.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Second", "https://second.test/");
+  IxoShellWindow* second = nullptr;
+  ASSERT_TRUE(ixo_test::PumpUntil([&] {
+    second = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(second_window));
+    return second != nullptr && second != first;
+  })) << "no shell window for the second window";
+  SetWindowPos(first->window_handle(), HWND_TOP, 30, 30, 900, 600, SWP_SHOWWINDOW);
+  SetWindowPos(second->window_handle(), HWND_TOP, 160, 90, 900, 600, SWP_SHOWWINDOW);
+  SetForegroundWindow(second->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForForeground(second->window_handle()));
+  const auto listed = [](IxoShellWindow* window, const std::string& space) -> const SpacePip* {
+    for (const SpacePip& pip : window->hosts()->strip()->pips()) {
+      if (pip.isAgent && pip.id == space) return &pip;
+    }
+    return nullptr;
+  };
+  const std::string agent_space = StartAgentTask("two-windows-task");
+  ASSERT_FALSE(agent_space.empty()) << "the task's browser was not made";
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return listed(first, agent_space) && listed(second, agent_space); },
+      "the unwatched task's pip in both rows"));
+
+  coordinator().agents().WatchTask("two-windows-task", coordinator().agents().ShellIdOf(first));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* lit = listed(first, agent_space);
+        return manager_->WatchHandedOver() && first->CurrentSpaceId() == agent_space && lit &&
+               lit->presented && !listed(second, agent_space);
+      },
+      "the task to leave the second window's row and stay lit in the first's"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(second->window_handle()));
+  RECT frame{};
+  GetWindowRect(second->window_handle(), &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame, ixo_test::ExeDir() +
+                                                      L"\\agent-task-other-window-row.png"));
+
+  coordinator().agents().EndWatch(std::string());
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const SpacePip* back = listed(second, agent_space);
+        return !manager_->WatchHandedOver() && back && !back->presented;
+      },
+      "the second window to list the task again once the watch ended"));
 }
 
 // A person closing the window in which they watch an agent's task closes
