@@ -591,8 +591,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpens
 // person's: it opens in the window's own Space, which the window shows again,
 // never in the agent's browser, and the agent keeps its browser. So with no
 // decision of the engine's, when the engine asks where it goes and the person
-// keeps it where they are, and in a kiosk, which opens over the window's own
-// browser in its profile, not over the agent's.
+// keeps it where they are, when the engine names the window's own Space, and
+// in a kiosk, which opens over the window's own browser in its profile, not
+// over the agent's.
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensInItsOwnSpace) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -620,6 +621,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
                 "https://link-while-watching.example/none"},
                {"kept where it is when asked", R"({\"kind\":\"ask\"})", true, false,
                 "https://link-while-watching.example/ask"},
+               // The window's own Space, which it hosts behind the task.
+               {"in the window's own Space", R"({\"kind\":\"space\",\"spaceId\":\"OWN\"})",
+                false, false, "https://link-while-watching.example/own"},
                {"in an incognito Space",
                 R"({\"kind\":\"space\",\"spaceId\":\"space.incognito\"})", false, false,
                 "https://link-while-watching.example/incognito", true},
@@ -628,9 +632,13 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
                 "https://link-while-watching.example/kiosk"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string decision = c.decision;
+    if (const size_t own = decision.find("OWN"); own != std::string::npos) {
+      decision.replace(own, 3, own_space);
+    }
     std::string error;
     ASSERT_TRUE(built.engine().RunControlCommand(
-        std::string(R"({"cmd":"linkDecision","json":")") + c.decision + "\"}", &error))
+        std::string(R"({"cmd":"linkDecision","json":")") + decision + "\"}", &error))
         << error;
     coordinator.agents().WatchTask("link-task", coordinator.agents().ShellIdOf(shell));
     ASSERT_TRUE(ixo_test::WaitForState(
