@@ -720,5 +720,46 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
   }
 }
 
+// Ctrl+Alt+N typed into a window watching an agent's task opens the incognito
+// Space in that window: the watch ends and the agent's browser goes back to
+// the agent's window, never into the person's private Space.
+TEST(IxoCoordinatorBuiltInLinksTest, TheIncognitoChordInAWindowWatchingATaskEndsTheWatch) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  const WindowId regular = built.engine().OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Start", "https://start.example/");
+  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
+  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
+  const WindowId task_window = OpenAgentTaskWindow(coordinator, "chord-task", "codex");
+  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
+  const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+  coordinator.agents().WatchTask("chord-task", coordinator.agents().ShellIdOf(shell));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; },
+      "the task's browser to be handed into the window"));
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(shell->window_handle()));
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0 &&
+               shell->ActiveBrowserId() != task_window;
+      },
+      "the window to show an incognito Space of its own"));
+  EXPECT_TRUE(shell->HandedOverTask().empty());
+  EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on under the private Space";
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_window);
+        return holder && holder->IsAgentShell();
+      },
+      "the agent's browser to go back to the agent's window"));
+}
+
 }  // namespace
 }  // namespace ixo_client
