@@ -543,6 +543,28 @@ IxoShellWindow* RegularWindowOnScreen(IxoCoordinator& coordinator, WindowId wind
   return shown ? shell : nullptr;
 }
 
+// With agent access on and access granted: a regular window on screen and an
+// agent's task window; null (with the reason logged) when either does not come.
+IxoShellWindow* RegularWindowBesideATask(BuiltInCoordinator& built, const std::string& task_id,
+                                         WindowId* regular, WindowId* task_window) {
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  *regular = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                 "https://start.example/");
+  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, *regular);
+  if (!shell) {
+    ADD_FAILURE() << "the regular window did not come on screen";
+    return nullptr;
+  }
+  *task_window = OpenAgentTaskWindow(coordinator, task_id, "codex");
+  if (*task_window <= 0) {
+    ADD_FAILURE() << "the agent's task window did not come";
+    return nullptr;
+  }
+  return shell;
+}
+
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpensInTheRegularOne) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -598,15 +620,11 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  coordinator.set_access_mode_for_testing(2);
-  const WindowId regular = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Start", "https://start.example/");
-  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
-  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
+  WindowId regular = 0;
+  WindowId task_window = 0;
+  IxoShellWindow* shell = RegularWindowBesideATask(built, "link-task", &regular, &task_window);
+  ASSERT_NE(shell, nullptr);
   const std::string own_space = shell->CurrentSpaceId();
-  const WindowId task_window = OpenAgentTaskWindow(coordinator, "link-task", "codex");
-  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
   const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
   IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
 
@@ -727,14 +745,10 @@ TEST(IxoCoordinatorBuiltInLinksTest, TheIncognitoChordInAWindowWatchingATaskEnds
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  coordinator.set_access_mode_for_testing(2);
-  const WindowId regular = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Start", "https://start.example/");
-  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
-  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
-  const WindowId task_window = OpenAgentTaskWindow(coordinator, "chord-task", "codex");
-  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
+  WindowId regular = 0;
+  WindowId task_window = 0;
+  IxoShellWindow* shell = RegularWindowBesideATask(built, "chord-task", &regular, &task_window);
+  ASSERT_NE(shell, nullptr);
   const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
   IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
   coordinator.agents().WatchTask("chord-task", coordinator.agents().ShellIdOf(shell));
