@@ -543,6 +543,28 @@ IxoShellWindow* RegularWindowOnScreen(IxoCoordinator& coordinator, WindowId wind
   return shown ? shell : nullptr;
 }
 
+// With agent access on and access granted: a regular window on screen and an
+// agent's task window; null (with the reason logged) when either does not come.
+IxoShellWindow* RegularWindowBesideATask(BuiltInCoordinator& built, const std::string& task_id,
+                                         WindowId* regular, WindowId* task_window) {
+  IxoCoordinator& coordinator = built.coordinator();
+  coordinator.preferences().SetCdpAgentAccessEnabled(true);
+  coordinator.set_access_mode_for_testing(2);
+  *regular = built.engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Start",
+                                                 "https://start.example/");
+  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, *regular);
+  if (!shell) {
+    ADD_FAILURE() << "the regular window did not come on screen";
+    return nullptr;
+  }
+  *task_window = OpenAgentTaskWindow(coordinator, task_id, "codex");
+  if (*task_window <= 0) {
+    ADD_FAILURE() << "the agent's task window did not come";
+    return nullptr;
+  }
+  return shell;
+}
+
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpensInTheRegularOne) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -591,21 +613,18 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowOpenedIncognitoInFrontALinkOpens
 // person's: it opens in the window's own Space, which the window shows again,
 // never in the agent's browser, and the agent keeps its browser. So with no
 // decision of the engine's, when the engine asks where it goes and the person
-// keeps it where they are, and in a kiosk, which opens over the window's own
-// browser in its profile, not over the agent's.
+// keeps it where they are, when the engine names the window's own Space, and
+// in a kiosk, which opens over the window's own browser in its profile, not
+// over the agent's.
 TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensInItsOwnSpace) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
   IxoCoordinator& coordinator = built.coordinator();
-  coordinator.preferences().SetCdpAgentAccessEnabled(true);
-  coordinator.set_access_mode_for_testing(2);
-  const WindowId regular = built.engine().OpenWindowForTesting(
-      ixo_framework::kUser, "Default", "Start", "https://start.example/");
-  IxoShellWindow* shell = RegularWindowOnScreen(coordinator, regular);
-  ASSERT_NE(shell, nullptr) << "the regular window did not come on screen";
+  WindowId regular = 0;
+  WindowId task_window = 0;
+  IxoShellWindow* shell = RegularWindowBesideATask(built, "link-task", &regular, &task_window);
+  ASSERT_NE(shell, nullptr);
   const std::string own_space = shell->CurrentSpaceId();
-  const WindowId task_window = OpenAgentTaskWindow(coordinator, "link-task", "codex");
-  ASSERT_GT(task_window, 0) << "the agent's task window did not come";
   const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
   IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
 
@@ -620,6 +639,9 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
                 "https://link-while-watching.example/none"},
                {"kept where it is when asked", R"({\"kind\":\"ask\"})", true, false,
                 "https://link-while-watching.example/ask"},
+               // The window's own Space, which it hosts behind the task.
+               {"in the window's own Space", R"({\"kind\":\"space\",\"spaceId\":\"OWN\"})",
+                false, false, "https://link-while-watching.example/own"},
                {"in an incognito Space",
                 R"({\"kind\":\"space\",\"spaceId\":\"space.incognito\"})", false, false,
                 "https://link-while-watching.example/incognito", true},
@@ -628,9 +650,13 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
                 "https://link-while-watching.example/kiosk"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string decision = c.decision;
+    if (const size_t own = decision.find("OWN"); own != std::string::npos) {
+      decision.replace(own, 3, own_space);
+    }
     std::string error;
     ASSERT_TRUE(built.engine().RunControlCommand(
-        std::string(R"({"cmd":"linkDecision","json":")") + c.decision + "\"}", &error))
+        std::string(R"({"cmd":"linkDecision","json":")") + decision + "\"}", &error))
         << error;
     coordinator.agents().WatchTask("link-task", coordinator.agents().ShellIdOf(shell));
     ASSERT_TRUE(ixo_test::WaitForState(
@@ -710,6 +736,43 @@ TEST(IxoCoordinatorBuiltInLinksTest, WithAWindowWatchingATaskInFrontALinkOpensIn
                                          "the window back on its own Space"));
     }
   }
+}
+
+// Ctrl+Alt+N typed into a window watching an agent's task opens the incognito
+// Space in that window: the watch ends and the agent's browser goes back to
+// the agent's window, never into the person's private Space.
+TEST(IxoCoordinatorBuiltInLinksTest, TheIncognitoChordInAWindowWatchingATaskEndsTheWatch) {
+  BuiltInCoordinator built;
+  ASSERT_TRUE(built.started());
+  IxoCoordinator& coordinator = built.coordinator();
+  WindowId regular = 0;
+  WindowId task_window = 0;
+  IxoShellWindow* shell = RegularWindowBesideATask(built, "chord-task", &regular, &task_window);
+  ASSERT_NE(shell, nullptr);
+  const std::string task_space = coordinator.shell_table().Find(task_window)->CurrentSpaceId();
+  IxoAgentSpacesAccess& agents = coordinator.services().agent_spaces();
+  coordinator.agents().WatchTask("chord-task", coordinator.agents().ShellIdOf(shell));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return agents.WatchHandedOver() && shell->CurrentSpaceId() == task_space; },
+      "the task's browser to be handed into the window"));
+  SetForegroundWindow(shell->window_handle());
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(shell->window_handle()));
+
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+n"));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return IsIncognitoSpaceId(shell->CurrentSpaceId()) && shell->ActiveBrowserId() > 0 &&
+               shell->ActiveBrowserId() != task_window;
+      },
+      "the window to show an incognito Space of its own"));
+  EXPECT_TRUE(shell->HandedOverTask().empty());
+  EXPECT_TRUE(agents.WatchedTaskId().empty()) << "the watch went on under the private Space";
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const IxoHostedShell* holder = coordinator.shell_table().FindByKey(task_window);
+        return holder && holder->IsAgentShell();
+      },
+      "the agent's browser to go back to the agent's window"));
 }
 
 }  // namespace
