@@ -126,6 +126,17 @@ bool IxoShellWindowMenus::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       if (lp != -1 || !right_click_->OnContextMenuKey()) return false;
       *result = 0;
       return true;
+    case WM_NCRBUTTONDOWN: {
+      // The default procedure tracks a right press on the caption itself and
+      // swallows its release, so the caption's menu below would never open.
+      POINT client{};
+      if (wp != HTCAPTION ||
+          !right_click_->TakesCaptionPoint({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &client)) {
+        return false;
+      }
+      *result = 0;
+      return true;
+    }
     case WM_NCRBUTTONUP:
       if (wp != HTCAPTION ||
           !right_click_->OnCaptionRightClick({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)})) {

@@ -88,7 +88,10 @@ ChromeHit ChromeRightClickAt(const ChromeScene& scene, POINT p) {
     if (int i = RowIndexAt(rows->pinnedRows, p); i >= 0) return Hit(T::kPinnedRow, i);
     if (int i = RowIndexAt(rows->bookmarkRows, p); i >= 0) return Hit(T::kBookmarkRow, i);
   }
-  const bool area = l.horizontalTabs ? In(l.stripRow, p)
+  // Horizontal tabs run from their left edge to their limit in the title band
+  // (the Spaces strip has no row of its own there).
+  const RECT tabStrip{l.tabsLeft, l.tabsTop, l.tabsLimit, l.titleBand.bottom};
+  const bool area = l.horizontalTabs ? In(tabStrip, p)
                                      : (p.x < l.sidebar.right && p.x >= l.sidebar.left &&
                                         p.y >= l.sidebar.top && p.y < l.sidebar.bottom);
   return area ? Hit(T::kSidebarArea) : Hit(T::kNone);
@@ -375,16 +378,19 @@ bool IxoShellWindowRightClick::OnContextMenuKey() {
   return true;
 }
 
-bool IxoShellWindowRightClick::OnCaptionRightClick(POINT screen) {
+bool IxoShellWindowRightClick::TakesCaptionPoint(POINT screen, POINT* client) {
   HWND hwnd = shell_.window_handle();
   if (!hwnd) return false;
-  POINT client = screen;
-  ScreenToClient(hwnd, &client);
+  *client = screen;
+  ScreenToClient(hwnd, client);
   const IxoShellLayout layout = menus_.Layout();
-  if (!(layout.horizontalTabs && Holds(layout.titleBand, client)) &&
-      !Holds(layout.stripRow, client)) {
-    return false;
-  }
+  return (layout.horizontalTabs && Holds(layout.titleBand, *client)) ||
+         Holds(layout.stripRow, *client);
+}
+
+bool IxoShellWindowRightClick::OnCaptionRightClick(POINT screen) {
+  POINT client{};
+  if (!TakesCaptionPoint(screen, &client)) return false;
   OnChromeRightClick(client.x, client.y);
   return true;
 }

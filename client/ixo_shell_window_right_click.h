@@ -68,6 +68,9 @@ class IxoShellWindowRightClick final {
   // point is in the strip (or the title band with horizontal tabs) and the
   // chrome's menu ran.
   bool OnCaptionRightClick(POINT screen);
+  // Whether a caption point at `screen` is one whose release opens a menu;
+  // `client` gets it in client coordinates.
+  bool TakesCaptionPoint(POINT screen, POINT* client);
   // The tab menu of a row; the pick runs on the window's active engine window.
   void ShowTabMenu(const TabSelectionEntry& row, POINT client);
   // An agent task's menu: finish the task.

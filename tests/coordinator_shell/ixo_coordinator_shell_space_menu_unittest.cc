@@ -2,7 +2,8 @@
 // click: from the comfortable layout's Space chip in the title band and from
 // the overflowing strip's button in the sidebar. It opens inside the work
 // area of the monitor it was opened on: a pip's at the press point, the
-// button's at the button's left edge.
+// button's at the button's left edge. A real right click on an empty part of
+// the horizontal tab strip opens the sidebar area menu.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +32,30 @@ class IxoShellSpaceMenuTest : public IxoCoordinatorRealShellTest {
       services_->visible_spaces.push_back(id);
       services_->space_profiles[id] = "Default";
     }
+  }
+  // Clicks `button` at a client point as a person does; the menu that opens
+  // is saved over the window as `shot` and closed. False when none opened.
+  bool ClickForMenu(POINT at, const wchar_t* button, const wchar_t* shot, RECT* popup) {
+    bool saved = false;
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [&](HWND menu) {
+      GetWindowRect(menu, popup);
+      RECT area{};
+      GetWindowRect(shell_->window_handle(), &area);
+      UnionRect(&area, &area, popup);
+      saved = ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\" + std::wstring(shot));
+      EndMenu();
+    };
+    if (!ixo_test::RunXdotool(L"mousemove " + At(at) + L" click " + button)) return false;
+    PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
+    return saved;
+  }
+  bool LastMenuHas(const char* id) const {
+    for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+      if (item.id == id) return true;
+    }
+    return false;
   }
   IxoShellLayout Layout() const {
     IxoShellLayout l;
@@ -67,27 +92,9 @@ TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensInsideTheWorkArea) {
     })) << "the strip shows no button to press";
 
     RECT popup{};
-    bool saved = false;
-    {
-      ixo_test::PopupWatch watch(5000);
-      watch.onOpen = [&](HWND menu) {
-        GetWindowRect(menu, &popup);
-        RECT area{};
-        GetWindowRect(shell_->window_handle(), &area);
-        UnionRect(&area, &area, &popup);
-        saved = ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.shot);
-        EndMenu();
-      };
-      const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-      ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(middle) + L" click 1"));
-      PumpUntil([&] { return watch.openings() >= 1 && !watch.open(); }, 5000);
-    }
-    ASSERT_TRUE(saved) << "the click opened no menu";
-    bool spaces = false;
-    for (const IxoMenuItem& item : shell_->menus()->last_items()) {
-      spaces = spaces || item.id == "space.switch";
-    }
-    EXPECT_TRUE(spaces) << "the menu is not the Space menu";
+    const POINT middle{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ASSERT_TRUE(ClickForMenu(middle, L"1", c.shot, &popup)) << "the click opened no menu";
+    EXPECT_TRUE(LastMenuHas("space.switch")) << "the menu is not the Space menu";
     RECT onScreen = button;
     MapWindowPoints(shell_->window_handle(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
     MONITORINFO monitor{};
@@ -105,6 +112,28 @@ TEST_F(IxoShellSpaceMenuTest, TheSpaceMenuOpensInsideTheWorkArea) {
     EXPECT_EQ(popup.left, c.horizontalTabs ? pressed.x : onScreen.left);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
   }
+}
+
+TEST_F(IxoShellSpaceMenuTest, ARightClickOnTheEmptyTabStripOpensTheAreaMenu) {
+  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Sync();
+  const IxoShellLayout layout = Layout();
+  ASSERT_TRUE(layout.horizontalTabs);
+  // Past the tabs and short of the chip and the window's buttons: the bare
+  // title band, which the window answers as its caption.
+  const RECT& band = layout.titleBand;
+  const POINT empty{band.left + (band.right - band.left) * 11 / 20, (band.top + band.bottom) / 2};
+  POINT screen = empty;
+  ClientToScreen(shell_->window_handle(), &screen);
+  ASSERT_EQ(SendMessageW(shell_->window_handle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)),
+            HTCAPTION);
+  ASSERT_LT(shell_->hosts()->strip()->PipAt(empty), 0) << "the point is a Space's chip";
+
+  RECT popup{};
+  ASSERT_TRUE(ClickForMenu(empty, L"3", L"area_menu_from_tab_strip.png", &popup))
+      << "the right click opened no menu";
+  EXPECT_TRUE(LastMenuHas("area.newTab")) << "the menu is not the sidebar area menu";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
 }
 
 }  // namespace
