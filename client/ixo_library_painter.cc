@@ -197,10 +197,13 @@ void ApplyCardThemePass(HDC dc, const RECT& card, int radius, COLORREF fill,
   const int top = card.top + origin.y, bottom = card.bottom + origin.y;
   // Which way the rows run: the section's header does not say reliably
   // (Wine reports a top-down section with a positive height), so a marker
-  // pixel at the card's centre shows which memory row it lands in.
-  const int cx = (left + right) / 2;
-  int cy = (top + bottom) / 2;
-  if (cy == bh - 1 - cy) cy = std::max(top, cy - 1);  // the middle row reads the same both ways
+  // pixel on the card shows which memory row it lands in. It sits on the
+  // card's part inside the bitmap, so a card scrolled half out of the strip
+  // still takes its theme.
+  if (right <= 0 || left >= bw || bottom <= 0 || top >= bh) return;
+  const int cx = std::clamp((left + right) / 2, std::max(left, 0), std::min(right, bw) - 1);
+  int cy = std::clamp((top + bottom) / 2, std::max(top, 0), std::min(bottom, bh) - 1);
+  if (cy == bh - 1 - cy) cy = std::max(std::max(top, 0), cy - 1);  // the middle row reads the same both ways
   if (cx < 0 || cx >= bw || cy < 0 || cy >= bh || cy == bh - 1 - cy) return;
   auto* downRow = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(cy) * stride) + cx;
   auto* upRow = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(bh - 1 - cy) * stride) + cx;
@@ -210,8 +213,13 @@ void ApplyCardThemePass(HDC dc, const RECT& card, int radius, COLORREF fill,
   while (markerBits == (downSaved & 0x00FFFFFF) || markerBits == (upSaved & 0x00FFFFFF)) {
     markerBits += 0x030303;
   }
-  SetPixelV(dc, cx - origin.x, cy - origin.y,
-            RGB((markerBits >> 16) & 0xFF, (markerBits >> 8) & 0xFF, markerBits & 0xFF));
+  {
+    // The pane's clip may hide the marker's place; the pixel is put back below.
+    SavedDc unclipped(dc);
+    SelectClipRgn(dc, nullptr);
+    SetPixelV(dc, cx - origin.x, cy - origin.y,
+              RGB((markerBits >> 16) & 0xFF, (markerBits >> 8) & 0xFF, markerBits & 0xFF));
+  }
   GdiFlush();
   const bool downHit = (*downRow & 0x00FFFFFF) == markerBits;
   const bool upHit = (*upRow & 0x00FFFFFF) == markerBits;

@@ -3,6 +3,7 @@
 // on 32-bit DIB sections) and the favicon drawer's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,36 @@ TEST(LibraryPainterTest, ThemePassTurnsTheFlatFillIntoTheGradient) {
   EXPECT_EQ(canvas.At(109, 209), kFill);
   EXPECT_EQ(canvas.At(5, 100), RGB(255, 255, 255));
   EXPECT_EQ(canvas.At(60, 215), RGB(255, 255, 255));
+}
+
+// A card scrolled half out of the strip, or with its centre under the
+// pane's clip, takes its theme on the part that is shown.
+TEST(LibraryPainterTest, ThemePassColoursTheShownPartOfACardHalfOutOfView) {
+  struct Case {
+    const char* what;
+    RECT card;
+    RECT clip;  // empty: no clip
+  };
+  const Case cases[] = {
+      {"centre right of the bitmap", RECT{70, 10, 250, 210}, RECT{}},
+      {"centre left of the bitmap", RECT{-130, 10, 50, 210}, RECT{}},
+      {"centre under the clip", RECT{10, 10, 110, 210}, RECT{0, 0, 40, 220}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Canvas canvas(120, 220, RGB(255, 255, 255), c.card);
+    if (c.clip.right > c.clip.left) {
+      HRGN rgn = CreateRectRgnIndirect(&c.clip);
+      SelectClipRgn(canvas.dib.dc, rgn);
+      DeleteObject(rgn);
+    }
+    const IxoPalette theme = TwoStops(RGB(255, 0, 0), RGB(0, 0, 255));
+    ApplyCardThemePass(canvas.dib.dc, c.card, 18, kFill, theme);
+    SelectClipRgn(canvas.dib.dc, nullptr);
+    const int x = std::max<int>(c.card.left, 0) + 25;
+    EXPECT_EQ(canvas.At(x, 110), theme.BackgroundAt(100.0 / 199.0));
+    EXPECT_EQ(canvas.At(x, 10), theme.BackgroundAt(0.0));
+  }
 }
 
 TEST(LibraryPainterTest, ThemePassKeepsWhatWasDrawnOverTheFill) {
