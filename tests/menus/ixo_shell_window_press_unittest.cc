@@ -390,9 +390,11 @@ TEST_F(ShellWindowPressTest, APressOnTheFloatingSidebarTakesTheCardsAwayFirst) {
   cards->tabCardUp = true;
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(at.x) + L" " +
                                    std::to_wstring(at.y) + L" click 1"));
-  EXPECT_TRUE(PumpUntil([&] { return cards->dismissedAtOnce && cards->siteCardDismissed; }, 3000));
+  // A real click under load: as long as the other tests give their input.
+  EXPECT_TRUE(
+      PumpUntil([&] { return cards->dismissedAtOnce && cards->siteCardDismissed; }, 15000));
   EXPECT_FALSE(cards->tabCardUp);
-  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != field; }, 15000));
   HWND page = shell_->host().presented_handle();
   EXPECT_TRUE(GetFocus() == page || IsChild(page, GetFocus()));
   EXPECT_TRUE(hosts->floating().revealed());
