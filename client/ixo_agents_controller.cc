@@ -80,13 +80,8 @@ void IxoAgentsController::AutoView() {
   }
   if (!best || best->task_id == watched) return;
   LOG(INFO) << "[IxoAgent] autoview: surfacing running task " << best->task_id;
-  int64_t shell_id = 0;
-  for (const auto& [id, entry] : context_.shell_table.shells()) {
-    if (entry.agent || entry.incognito || !entry.shell || !entry.shell->window_handle()) continue;
-    shell_id = id;
-    break;
-  }
-  agents.WatchTask(best->task_id, shell_id);
+  IxoHostedShell* shown = windows_.FirstWindowedShell();
+  agents.WatchTask(best->task_id, shown ? context_.shell_table.IdOf(shown) : 0);
 }
 
 void IxoAgentsController::RelayCardResponse(const std::string& agent_session,
@@ -169,13 +164,7 @@ void IxoAgentsController::EmitAgentEvent(const std::string& name, const std::str
 // The manager asks for it on a hand-off.
 void IxoAgentsController::ShowHandoffPrompt(const std::string& task_id,
                                             const std::string& message) {
-  IxoShellWindow* owner = nullptr;
-  for (IxoHostedShell* shell : context_.shell_table.Live()) {
-    if (shell && shell->window_handle()) {
-      owner = dynamic_cast<IxoShellWindow*>(shell);
-      break;
-    }
-  }
+  auto* owner = dynamic_cast<IxoShellWindow*>(windows_.FirstWindowedShell());
   // Behind the sign-in gate the question would stand alone over it, its
   // switch watching the task in the hidden window. The task stays handed
   // over, as the sidebar and the pill show once the window is back.
