@@ -23,9 +23,12 @@
 #include "ixo_coordinator_test_util.h"
 #include "ixo_i18n.h"
 #include "ixo_menu.h"
+#include "ixo_preferences.h"
+#include "ixo_shell_layout_mode.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_surface_services.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_space_kinds.h"
 #include "ixo_text_conversion.h"
 
 namespace ixo_client {
@@ -68,14 +71,15 @@ class RealPopupMenu {
     png_ = png;
     opened_ = false;
     finished_ = false;
-    waited_until_ = GetTickCount64() + 2500;
+    // Real input on a loaded machine: the popup and the pick get 15 s each.
+    waited_until_ = GetTickCount64() + 15000;
     current_ = this;
     const UINT_PTR poll = SetTimer(nullptr, 0, 100, &RealPopupMenu::Poll);
     if (!ixo_test::RunXdotool(input)) {
       KillTimer(nullptr, poll);
       return false;
     }
-    const ULONGLONG until = GetTickCount64() + 8000;
+    const ULONGLONG until = GetTickCount64() + 40000;
     while (!finished_ && GetTickCount64() < until) {
       ixo_test::PumpMessagesFor(20);
     }
@@ -144,7 +148,7 @@ class RealPopupMenu {
     RECT item{};
     if (wanted >= 0 && GetMenuItemRect(nullptr, menu, wanted, &item)) {
       const POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-      self->waited_until_ = GetTickCount64() + 4000;
+      self->waited_until_ = GetTickCount64() + 15000;
       ixo_test::RunXdotool(L"mousemove " + std::to_wstring(centre.x) + L" " +
                            std::to_wstring(centre.y) + L" click 1");
       return;
@@ -899,6 +903,199 @@ TEST_F(IxoCoordinatorShellRowMenusTest, APinnedTilesMenuKeepsItsItemsWhereverIts
     for (const MenuRow& row : seen_) labels.push_back(row.label);
     EXPECT_EQ(labels, expected) << testing::PrintToString(seen_);
   }
+}
+
+// Closing the tabs on one side of a row, in windows the coordinator with its
+// own neighbour set made: real right clicks on the sidebar's rows, the pick
+// clicked for real. A tab bound to a pinned tile stays wherever it lies, a
+// split closes or stays whole, and only the clicked window's tabs close,
+// whether a second window is open or the window shows an incognito Space.
+class IxoDirectionalClosingTest : public ::testing::Test {
+ protected:
+  ixo_engine::IxoStandInFramework& engine() { return built_.engine(); }
+  IxoCoordinator& coordinator() { return built_.coordinator(); }
+  // A user window of the engine in its shell window, placed and in front.
+  IxoShellWindow* OpenShell(const char* url, int x) {
+    const WindowId window =
+        engine().OpenWindowForTesting(ixo_framework::kUser, "Default", "Page", url);
+    EXPECT_GT(window, 0);
+    IxoShellWindow* shell = nullptr;
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          shell = dynamic_cast<IxoShellWindow*>(coordinator().shell_table().FindByKey(window));
+          return shell && shell->window_handle();
+        },
+        "the shell window of the engine window"));
+    if (!shell) return nullptr;
+    Front(shell, x);
+    return shell;
+  }
+  void Front(IxoShellWindow* shell, int x) {
+    const HWND hwnd = shell->window_handle();
+    SetWindowPos(hwnd, HWND_TOP, x, 20, 900, 680, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    EXPECT_TRUE(ixo_test::WaitForForeground(hwnd));
+  }
+  TabId Open(WindowId window, const std::string& url) {
+    TabId tab = 0;
+    engine().OpenTab(&tab, window, url.c_str());
+    return tab;
+  }
+  std::vector<TabId> Tabs(WindowId window) {
+    std::vector<TabId> ids;
+    if (const auto* model = engine().FindWindow(window)) {
+      for (const auto& t : model->tabs) ids.push_back(t.id);
+    }
+    return ids;
+  }
+  // The shown row whose first pane is `tab`; null when none.
+  static const SidebarTabRow* RowOf(IxoShellWindow* shell, TabId tab) {
+    for (const SidebarTabRow& row : shell->hosts()->sidebar_view()->TabRows()) {
+      if (!row.panes.empty() && row.panes[0].tabId == tab && row.rect.left < row.rect.right) {
+        return &row;
+      }
+    }
+    return nullptr;
+  }
+  // The window's rows show the engine's tabs, as the cache holds them.
+  bool Settled(IxoShellWindow* shell, const std::vector<TabId>& shown) {
+    return ixo_test::WaitForState(
+        [&] {
+          coordinator().window_cache().Refresh(&engine(), shell->ActiveBrowserId());
+          shell->InvalidateModel();
+          ixo_test::PumpMessagesFor(20);
+          for (TabId tab : shown) {
+            if (!RowOf(shell, tab)) return false;
+          }
+          return true;
+        },
+        "the rows of the window's tabs");
+  }
+  // A real right click on the row of `tab`; `pick` clicked when enabled.
+  bool RightClickRow(IxoShellWindow* shell, TabId tab, const std::wstring& pick = L"") {
+    const SidebarTabRow* row = RowOf(shell, tab);
+    if (!row) return false;
+    POINT at{(row->rect.left + row->rect.right) / 2, (row->rect.top + row->rect.bottom) / 2};
+    ClientToScreen(shell->window_handle(), &at);
+    return menu_.RightClickAt(std::to_wstring(at.x) + L" " + std::to_wstring(at.y), pick);
+  }
+  bool Offered(const char* key) const {
+    const MenuRow* row = menu_.Seen(I18nString(key));
+    return row && row->enabled;
+  }
+
+  BuiltInCoordinator built_;
+  RealPopupMenu menu_;
+};
+
+TEST_F(IxoDirectionalClosingTest, ClosingBesideARowClosesOnlyTheClickedWindowsUnboundTabs) {
+  ASSERT_TRUE(built_.started());
+  coordinator().set_access_mode_for_testing(2);
+  IxoShellWindow* shell = OpenShell("https://a.example/", 20);
+  ASSERT_NE(shell, nullptr);
+  const WindowId window = shell->ActiveBrowserId();
+  const TabId a = Tabs(window).front();
+  const TabId pinned = Open(window, "https://mail.example/");
+  const TabId c = Open(window, "https://c.example/");
+  const TabId d = Open(window, "https://d.example/");
+  const TabId e = Open(window, "https://e.example/");
+  const TabId f = Open(window, "https://f.example/");
+  const std::string tile =
+      coordinator().saved_rows().AddPinnedToSpace(shell->CurrentSpaceId(), "Mail",
+                                                  "https://mail.example/");
+  ASSERT_FALSE(tile.empty());
+  engine().SetTabBinding(window, pinned, tile.c_str());
+  ASSERT_NE(engine().CreateSplit(window, d, e, "vertical"), nullptr);
+  ASSERT_TRUE(Settled(shell, {a, c, d, f}));
+
+  // A second window, with tabs of its own on either side.
+  IxoShellWindow* other = OpenShell("https://other.example/", 200);
+  ASSERT_NE(other, nullptr);
+  const WindowId otherWindow = other->ActiveBrowserId();
+  const TabId otherLast = Open(otherWindow, "https://other-last.example/");
+  ASSERT_TRUE(Settled(other, {otherLast}));
+  const std::vector<TabId> otherTabs = Tabs(otherWindow);
+  Front(shell, 20);
+
+  // The split's row: the tabs above and below it, the pinned tab aside.
+  ASSERT_TRUE(RightClickRow(shell, d, I18nString("sidebar.tabContextMenu.closeTabsBelow")));
+  EXPECT_TRUE(Offered("sidebar.tabContextMenu.closeTabsAbove"))
+      << testing::PrintToString(menu_.seen());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Tabs(window) == std::vector<TabId>{a, pinned, c, d, e}; },
+                                     "the tab below the split to close"));
+  ASSERT_TRUE(Settled(shell, {a, c, d}));
+  ASSERT_TRUE(RightClickRow(shell, c, I18nString("sidebar.tabContextMenu.closeTabsAbove")));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Tabs(window) == std::vector<TabId>{pinned, c, d, e}; },
+                                     "the tab above to close, the pinned tab beside it staying"));
+  EXPECT_EQ(Tabs(otherWindow), otherTabs) << "the other window keeps its tabs";
+
+  // An incognito Space in the same window closes its own tabs only.
+  coordinator().windows().OpenIncognitoSpace(shell->shell_id());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return IsIncognitoSpaceId(shell->CurrentSpaceId()); },
+                                     "the incognito Space in the window"));
+  const WindowId incognito = shell->ActiveBrowserId();
+  ASSERT_NE(incognito, window);
+  const TabId first = Tabs(incognito).front();
+  const TabId second = Open(incognito, "https://private-two.example/");
+  const TabId third = Open(incognito, "https://private-three.example/");
+  ASSERT_TRUE(Settled(shell, {first, second, third}));
+  ASSERT_TRUE(RightClickRow(shell, second, I18nString("sidebar.tabContextMenu.closeTabsBelow")));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return Tabs(incognito) == std::vector<TabId>{first, second}; },
+      "the incognito tab below to close"));
+  ASSERT_TRUE(Settled(shell, {first, second}));
+  ASSERT_TRUE(RightClickRow(shell, second));
+  EXPECT_FALSE(Offered("sidebar.tabContextMenu.closeTabsBelow"))
+      << testing::PrintToString(menu_.seen());
+  EXPECT_TRUE(Offered("sidebar.tabContextMenu.closeTabsAbove"));
+  EXPECT_EQ(Tabs(window), (std::vector<TabId>{pinned, c, d, e}));
+  EXPECT_EQ(Tabs(otherWindow), otherTabs);
+}
+
+// A group's header closes the tabs beside the whole group; with the tabs in
+// the title band's strip the pair reads left and right.
+TEST_F(IxoDirectionalClosingTest, AGroupClosesBesideItselfAndTheStripSaysLeftAndRight) {
+  ASSERT_TRUE(built_.started());
+  coordinator().set_access_mode_for_testing(2);
+  IxoShellWindow* shell = OpenShell("https://a.example/", 20);
+  ASSERT_NE(shell, nullptr);
+  const WindowId window = shell->ActiveBrowserId();
+  const TabId a = Tabs(window).front();
+  const TabId b = Open(window, "https://b.example/");
+  const TabId c = Open(window, "https://c.example/");
+  const TabId d = Open(window, "https://d.example/");
+  const std::string list = "[" + std::to_string(b) + "," + std::to_string(c) + "]";
+  const char* token = engine().CreateTabGroup(window, list.c_str());
+  ASSERT_TRUE(token && *token);
+  ASSERT_TRUE(Settled(shell, {a, b, c, d}));
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !shell->hosts()->sidebar_view()->GroupHeaders().empty(); }, "the group's header"));
+  const RECT header = shell->hosts()->sidebar_view()->GroupHeaders().front().rect;
+  POINT at{(header.left + header.right) / 2, (header.top + header.bottom) / 2};
+  ClientToScreen(shell->window_handle(), &at);
+  ASSERT_TRUE(menu_.RightClickAt(std::to_wstring(at.x) + L" " + std::to_wstring(at.y),
+                                 I18nString("sidebar.tabGroupContextMenu.closeTabsBelow")));
+  EXPECT_TRUE(Offered("sidebar.tabGroupContextMenu.closeTabsAbove"))
+      << testing::PrintToString(menu_.seen());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return Tabs(window) == std::vector<TabId>{a, b, c}; },
+                                     "the tab below the group to close"));
+
+  coordinator().SetLayoutMode(kIxoShellLayoutComfortable);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return shell->layout_mode() == kIxoShellLayoutComfortable; }, "the comfortable layout"));
+  ASSERT_TRUE(Settled(shell, {a, b, c}));
+  ASSERT_TRUE(RightClickRow(shell, a));
+  EXPECT_EQ(menu_.Seen(I18nString("sidebar.tabContextMenu.closeTabsBelow")), nullptr)
+      << testing::PrintToString(menu_.seen());
+  const MenuRow* left = menu_.Seen(I18nString("sidebar.tabContextMenu.closeTabsToLeft"));
+  ASSERT_NE(left, nullptr) << testing::PrintToString(menu_.seen());
+  EXPECT_FALSE(left->enabled);
+  EXPECT_TRUE(Offered("sidebar.tabContextMenu.closeTabsToRight"));
+
+  coordinator().preferences().SetDirectionalTabClosingEnabled(false);
+  ASSERT_TRUE(RightClickRow(shell, a));
+  EXPECT_EQ(menu_.Seen(I18nString("sidebar.tabContextMenu.closeTabsToRight")), nullptr)
+      << testing::PrintToString(menu_.seen());
 }
 
 }  // namespace
