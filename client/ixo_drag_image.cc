@@ -287,9 +287,9 @@ PixelImage RoundOpaquePixels(const PixelImage& source, int radius) {
   return RoundPremultiplied(opaque, radius, false, 0);
 }
 
-void SplitCardRects(const DragCard& card, int width, int height, RECT* first, RECT* divider,
-                    RECT* second) {
-  const int line = 2;
+void SplitCardRects(const DragCard& card, int width, int height, int dpi, RECT* first,
+                    RECT* divider, RECT* second) {
+  const int line = Px(2, dpi);
   const double ratio = std::clamp(card.ratio, 0.05, 0.95);
   if (card.stacked) {
     const int c = static_cast<int>(ratio * std::max(height - line, 0));
@@ -321,7 +321,8 @@ PixelImage RenderDragCard(const DragCard& card, const IxoPalette& palette, int d
   if (canvas.GetLastStatus() != Gdiplus::Ok) return {};
   {
     Gdiplus::Graphics g(&canvas);
-    g.Clear(ColorOf(palette.surface));
+    // The popover surface, not the sidebar's panel colour.
+    g.Clear(ColorOf(palette.popupBackground));
     g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     if (!card.capture.empty()) {
@@ -329,7 +330,7 @@ PixelImage RenderDragCard(const DragCard& card, const IxoPalette& palette, int d
                 Gdiplus::RectF(0, 0, static_cast<REAL>(width), static_cast<REAL>(height)));
     } else if (card.split) {
       RECT first, divider, second;
-      SplitCardRects(card, width, height, &first, &divider, &second);
+      SplitCardRects(card, width, height, dpi, &first, &divider, &second);
       DrawPane(g, card.first, first, palette, dpi);
       DrawPane(g, card.second, second, palette, dpi);
       Gdiplus::SolidBrush line(ColorOf(palette.divider));
@@ -479,6 +480,7 @@ HWND DragImageWindowForTesting() { return g_image ? g_image->Hwnd() : nullptr; }
 int DragImageModeForTesting() { return g_image ? g_image->mode : -1; }
 PixelImage DragImageRowForTesting() { return g_image ? g_image->row : PixelImage{}; }
 PixelImage DragImageCardForTesting() { return g_image ? g_image->card : PixelImage{}; }
+PixelImage DragImageNewTabCardForTesting() { return g_image ? g_image->newTabCard : PixelImage{}; }
 bool DragImageSlidingForTesting() { return g_image && g_image->sliding; }
 
 double DragImageSlideEase(double t) {

@@ -55,9 +55,9 @@ void AddRoundedRectPath(Gdiplus::GraphicsPath* path, float x, float y, float wid
 PixelImage RoundOpaquePixels(const PixelImage& source, int radius);
 // The card: 220 x 160 px (split 280 x 160, stacked 160 x 280), rounded 12 px.
 PixelImage RenderDragCard(const DragCard& card, const IxoPalette& palette, int dpi);
-// The two panes of a split card and its divider, in card pixels.
-void SplitCardRects(const DragCard& card, int width, int height, RECT* first, RECT* divider,
-                    RECT* second);
+// The two panes of a split card and its 2 px divider (scaled), in card pixels.
+void SplitCardRects(const DragCard& card, int width, int height, int dpi, RECT* first,
+                    RECT* divider, RECT* second);
 // The size a favicon is drawn at in an icon box: its own when it nearly
 // fills the box, else the box.
 int CardIconSize(const PixelImage& icon, int box);
@@ -95,6 +95,8 @@ int DragImageModeForTesting();
 PixelImage DragImageRowForTesting();
 // The page card as rendered for the drag, empty before.
 PixelImage DragImageCardForTesting();
+// The new-tab card as rendered for the drag, empty before.
+PixelImage DragImageNewTabCardForTesting();
 bool DragImageSlidingForTesting();
 // e = 1 - (1 - t)^3 of the slide-back.
 double DragImageSlideEase(double t);

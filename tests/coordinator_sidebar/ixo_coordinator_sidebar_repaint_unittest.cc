@@ -5,6 +5,7 @@
 // them, a closed folder on it opens its preview beside its row and its icon
 // picker below it, and the toggle brings the docked sidebar back. While the engine's
 // reports lag, the tab menu and Ctrl+H go by the tabs the window was told of.
+// The window's active tab dragged over the page shows the new-tab card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "coordinator/ixo_wait_for_shell.h"
 #include "ixo_animator.h"
 #include "ixo_built_in_coordinator.h"
+#include "ixo_drag_image.h"
 #include "ixo_extensions_popover.h"
 #include "ixo_floating_omnibox.h"
 #include "ixo_floating_sidebar.h"
@@ -848,6 +850,47 @@ TEST_F(IxoCoordinatorSidebarRepaintTest, TheSplitReadOnComingOverThePageHoldsWhi
     ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
     ASSERT_TRUE(PumpUntil([&] { return !View().HasDragSession(); }, 3000));
   }
+}
+
+// The window's own active tab dragged over its page shows the card of the
+// new tab a split would open beside it, filled with the popover surface
+// (the menus' and popovers' colour), not the sidebar's panel colour.
+TEST_F(IxoCoordinatorSidebarRepaintTest, TheActiveTabOverThePageShowsTheNewTabCardOnThePopoverSurface) {
+  const TabId first = FirstTab();
+  ASSERT_TRUE(WaitForActiveRow(first));
+  IxoPalette palette;
+  shell_->CurrentPalette(&palette);
+  ASSERT_NE(palette.popupBackground, palette.surface) << "the two colours cannot be told apart";
+  const POINT press = Screen(Middle(View().TabRows()[RowOf(first)].rect));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press) + L" mousedown 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return View().PressDragPending(); }, "the press"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({press.x, press.y - 12})));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return View().IsDragActive(); }, "the drag"));
+  RECT content = shell_->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(Hwnd(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT over = Middle(content);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({over.x - 10, over.y}) + L" mousemove " +
+                                   At(over)));
+  const bool shown = ixo_test::WaitForState([] { return DragImageModeForTesting() == 3; },
+                                            "the new-tab card over the page");
+  const PixelImage card = DragImageNewTabCardForTesting();
+  if (shown) {
+    RECT area{};
+    GetWindowRect(DragImageWindowForTesting(), &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                            ixo_test::ExeDir() + L"\\new-tab-drag-card.png"));
+  }
+  // Let go where it was taken: nothing moves.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(press) + L" mouseup 1"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !View().HasDragSession(); }, "the drag's end"));
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(card.width, shell_->hosts()->sidebar_host().Scale(220));
+  ASSERT_EQ(card.bytes.size(), static_cast<size_t>(card.width) * card.height * 4);
+  // Left of the icon and the title, inside the rounded edge.
+  const size_t at =
+      (static_cast<size_t>(card.height / 2) * card.width + card.width / 10) * 4;
+  EXPECT_EQ(card.bytes[at + 3], 255);
+  EXPECT_EQ(RGB(card.bytes[at + 2], card.bytes[at + 1], card.bytes[at]), palette.popupBackground);
 }
 
 // A press on a pinned tile opens its page at once, in front. Dragged on

@@ -18,7 +18,9 @@ using ixo_sidebar_test::Solid;
 
 IxoPalette Palette() {
   IxoPalette palette;
-  palette.surface = RGB(250, 250, 250);
+  palette.popupBackground = RGB(250, 250, 250);
+  // The sidebar's panel colour, which a card is not filled with.
+  palette.surface = RGB(0, 0, 255);
   palette.text = RGB(20, 20, 20);
   palette.textSecondary = RGB(90, 90, 90);
   palette.border = RGB(150, 150, 150);
@@ -40,23 +42,29 @@ TEST(DragImageTest, RowPixelsAreOpaqueWithRoundedCorners) {
 }
 
 TEST(DragImageTest, SplitCardPanesKeepAtLeastAFifthOfTheirSpace) {
+  // The divider is 2 px at 96 dpi, scaled with the card.
   struct Case {
     double ratio;
     bool stacked;
+    int dpi;
     int firstEnd;
-  } cases[] = {{0.0, false, 13}, {1.0, false, 264}, {0.5, false, 139}, {0.0, true, 13},
-               {0.25, true, 69}};
+    int divider;
+  } cases[] = {{0.0, false, 96, 13, 2},  {1.0, false, 96, 264, 2}, {0.5, false, 96, 139, 2},
+               {0.0, true, 96, 13, 2},   {0.25, true, 96, 69, 2},  {0.5, false, 144, 208, 3},
+               {0.0, true, 144, 20, 3},  {1.0, true, 144, 396, 3}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ratio << (c.stacked ? " stacked " : " ") << c.dpi);
     DragCard card;
     card.split = true;
     card.stacked = c.stacked;
     card.ratio = c.ratio;
     RECT first, divider, second;
-    const int w = c.stacked ? 160 : 280;
-    const int h = c.stacked ? 280 : 160;
-    SplitCardRects(card, w, h, &first, &divider, &second);
-    EXPECT_EQ(c.stacked ? first.bottom : first.right, c.firstEnd) << c.ratio;
-    EXPECT_EQ(c.stacked ? divider.bottom - divider.top : divider.right - divider.left, 2);
+    const int w = MulDiv(c.stacked ? 160 : 280, c.dpi, 96);
+    const int h = MulDiv(c.stacked ? 280 : 160, c.dpi, 96);
+    SplitCardRects(card, w, h, c.dpi, &first, &divider, &second);
+    EXPECT_EQ(c.stacked ? first.bottom : first.right, c.firstEnd);
+    EXPECT_EQ(c.stacked ? divider.bottom - divider.top : divider.right - divider.left, c.divider);
+    EXPECT_EQ(c.stacked ? second.top : second.left, c.firstEnd + c.divider);
     EXPECT_EQ(c.stacked ? second.bottom : second.right, c.stacked ? h : w);
   }
 }
@@ -89,6 +97,10 @@ TEST(DragImageTest, CardsAreRoundedOnTheSurfaceWithTheirPanes) {
   const PixelImage two = RenderDragCard(split, Palette(), 96);
   ASSERT_EQ(two.width, 280);
   EXPECT_EQ(At(two, 139, 80), 0xFFC80000u);
+  // At 144 dpi the divider is 3 px, from 208 on.
+  const PixelImage wide = RenderDragCard(split, Palette(), 144);
+  EXPECT_EQ(At(wide, 208, 120), 0xFFC80000u);
+  EXPECT_EQ(At(wide, 207, 120), 0xFFFAFAFAu);
   split.stacked = true;
   EXPECT_EQ(RenderDragCard(split, Palette(), 96).height, 280);
 
