@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ixo_frame_style.h"
@@ -134,46 +135,42 @@ void IxoUrlRulesList::CreatePatternEdit(int rowId, const std::string& text) {
 void IxoUrlRulesList::Relayout() {
   if (!Hwnd()) return;
   const std::vector<UrlRuleRow>& rows = owner_->rows();
-  const int n = static_cast<int>(rows.size());
-  contentHeight_ = UrlRulesContentHeight(n, dpi());
-  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
-  const UrlRuleRowRange view = VisibleRows();
-  // The row being typed in keeps its edit while it scrolls away; every other
-  // edit out of view goes (its text is already in the row).
-  const HWND focus = GetFocus();
-  int focusedIndex = -1;
-  std::unordered_set<int> wanted;
-  for (int i = view.first; i < view.end; ++i) wanted.insert(rows[static_cast<size_t>(i)].id);
-  for (const Edit& edit : edits_) {
-    if (!edit.hwnd || edit.hwnd != focus || wanted.count(edit.rowId)) continue;
-    for (int i = 0; i < n; ++i) {
-      if (rows[static_cast<size_t>(i)].id == edit.rowId) focusedIndex = i;
+  // Every row has its edit, in view or not, so Tab and the accessible
+  // buttons reach each rule; the list window clips those out of view.
+  std::unordered_map<int, HWND> byRow;
+  for (const Edit& edit : edits_) byRow.emplace(edit.rowId, edit.hwnd);
+  for (const UrlRuleRow& row : rows) {
+    auto it = byRow.find(row.id);
+    if (it != byRow.end() && it->second) continue;
+    if (it != byRow.end()) {
+      std::erase_if(edits_, [&](const Edit& e) { return e.rowId == row.id; });
     }
-    if (focusedIndex >= 0) wanted.insert(edit.rowId);
+    CreatePatternEdit(row.id, row.pattern);
   }
+  std::unordered_set<int> present;
+  for (const UrlRuleRow& row : rows) present.insert(row.id);
   std::erase_if(edits_, [&](const Edit& e) {
-    const bool keep = e.hwnd && wanted.count(e.rowId);
+    const bool keep = present.count(e.rowId) > 0;
     if (!keep && e.hwnd) DestroyWindow(e.hwnd);
     return !keep;
   });
+  byRow.clear();
+  for (const Edit& edit : edits_) byRow.emplace(edit.rowId, edit.hwnd);
+  contentHeight_ = UrlRulesContentHeight(static_cast<int>(rows.size()), dpi());
+  scrollOffset_ = std::clamp(scrollOffset_, 0, std::max(0, contentHeight_ - ClientHeight()));
   ClearHitRects();
   const std::vector<UrlRuleTargetOption> options = owner_->TargetOptions();
-  auto place = [&](int i) {
-    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
-    if (!EditOfRow(row.id)) CreatePatternEdit(row.id, row.pattern);
-    const UrlRuleRowRects r = RowLayout(i);
-    if (HWND edit = EditOfRow(row.id)) {
-      SetWindowPos(edit, nullptr, r.patternEdit.left, r.patternEdit.top,
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const UrlRuleRow& row = rows[i];
+    const UrlRuleRowRects r = RowLayout(static_cast<int>(i));
+    auto it = byRow.find(row.id);
+    if (it != byRow.end() && it->second) {
+      SetWindowPos(it->second, nullptr, r.patternEdit.left, r.patternEdit.top,
                    r.patternEdit.right - r.patternEdit.left,
                    r.patternEdit.bottom - r.patternEdit.top, SWP_NOACTIVATE | SWP_NOZORDER);
-      SetEditCue(edit, I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType]));
+      SetEditCue(it->second, I18nString(kUrlRuleMatchTypePlaceholderKeys[row.matchType]));
     }
-    return r;
-  };
-  for (int i = view.first; i < view.end; ++i) {
-    const UrlRuleRow& row = rows[static_cast<size_t>(i)];
-    const UrlRuleRowRects r = place(i);
-    const int base = 4 * (i + 1);
+    const int base = 4 * (static_cast<int>(i) + 1);
     AddHitRect(r.matchField, base + kMatchId, I18nString(kUrlRuleMatchTypeLabelKeys[row.matchType]),
                kRoleButton, false, true, false);
     AddHitRect(r.targetField, base + kTargetId, UrlRuleTargetLabel(row, options),
@@ -181,9 +178,6 @@ void IxoUrlRulesList::Relayout() {
     AddHitRect(r.removeButton, base + kRemoveId,
                I18nString("sidebar.urlRulesEditor.removeRuleButton.tooltip"),
                kRoleButton, false, true, false);
-  }
-  if (focusedIndex >= 0 && (focusedIndex < view.first || focusedIndex >= view.end)) {
-    place(focusedIndex);
   }
   Invalidate();
 }

@@ -1,8 +1,7 @@
 // IxoUrlRulesList: the scrolling list of the URL rules window, one painted
 // card per row with a native EDIT for its text, click targets for the match
-// and target menus and removal, drag-reorder and wheel scrolling. Only the
-// rows in view (and the one holding the focus) have an EDIT and click
-// targets, so any number of rules opens and scrolls at the same cost. It owns
+// and target menus and removal, drag-reorder and wheel scrolling. Every row
+// has its EDIT and click targets; only the cards in view are painted. It owns
 // no rows: it reads them from its owner and calls the owner for every change.
 // User-interface thread; the owner deletes it.
 #pragma once
@@ -53,7 +52,7 @@ class IxoUrlRulesList final : public IxoLayerWindow {
   void SyncPatternsFromEdits();
   void RefreshBrushes();
   void CreatePatternEdit(int rowId, const std::string& text);
-  // The pattern edit of the row, or null while the row is out of view.
+  // The pattern edit of the row, or null when creating it failed.
   HWND EditOfRow(int rowId) const;
   // How many rows have an edit now.
   size_t edit_count() const { return edits_.size(); }

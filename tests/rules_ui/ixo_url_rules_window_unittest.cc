@@ -329,9 +329,10 @@ TEST(UrlRulesListLayoutTest, VisibleRowsAreThoseWhoseCardsMeetTheView) {
   }
 }
 
-TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
+TEST_F(UrlRulesWindowTest, EveryRowKeepsItsEditAtItsPlaceWhileTheWheelScrolls) {
+  constexpr int kRules = 40;
   std::vector<IxoUrlRule> many;
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < kRules; ++i) {
     many.push_back({i % 2 ? "home" : "work", "site" + std::to_string(i) + ".example", "", false,
                     "ID-" + std::to_string(i)});
   }
@@ -339,14 +340,10 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   IxoUrlRulesWindow* window = Open();
   ASSERT_NE(window, nullptr);
   IxoUrlRulesList* list = window->list();
-  ASSERT_EQ(window->rows().size(), 20000u);
+  ASSERT_EQ(window->rows().size(), static_cast<size_t>(kRules));
   RECT client{};
   GetClientRect(list->Hwnd(), &client);
-  const size_t inView = static_cast<size_t>(client.bottom / window->Scale(kUrlRuleRowPitch)) + 2;
-  EXPECT_GT(list->edit_count(), 0u);
-  EXPECT_LE(list->edit_count(), inView);
-  ASSERT_NE(list->EditOfRow(window->rows()[0].id), nullptr);
-  EXPECT_EQ(list->EditOfRow(window->rows()[100].id), nullptr);
+  ASSERT_GT(list->RowLayout(kRules - 1).card.top, client.bottom) << "the last row starts in view";
 
   // Type into the first row, then wheel it out of view with the real wheel.
   SetForegroundWindow(window->Hwnd());
@@ -361,27 +358,34 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   EXPECT_EQ(scrolled, 12 * window->Scale(48));
   // Over a row's text field the wheel still scrolls the list.
   HWND field = list->EditOfRow(window->rows()[static_cast<size_t>(
-      VisibleUrlRuleRows(20000, scrolled, client.bottom, window->dpi()).first + 1)].id);
+      VisibleUrlRuleRows(kRules, scrolled, client.bottom, window->dpi()).first + 1)].id);
   ASSERT_NE(field, nullptr);
   ASSERT_TRUE(MoveTo(CentreOf(field)));
   for (int step = 0; step < 3; ++step) ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 5"));
   EXPECT_EQ(list->scroll_offset(), scrolled + 3 * window->Scale(48));
   scrolled = list->scroll_offset();
   EXPECT_GT(scrolled, window->Scale(kUrlRuleRowPitch) * 2);
-  const UrlRuleRowRange view =
-      VisibleUrlRuleRows(20000, scrolled, client.bottom, window->dpi());
-  ASSERT_GT(view.first, 0);
-  for (int i = view.first; i < view.end; ++i) {
+
+  // Every row, in view or not, has its edit with its text at its row's place,
+  // and its three buttons.
+  for (int i = 0; i < kRules; ++i) {
+    SCOPED_TRACE(i);
     HWND edit = list->EditOfRow(window->rows()[static_cast<size_t>(i)].id);
-    ASSERT_NE(edit, nullptr) << i;
+    ASSERT_NE(edit, nullptr);
     wchar_t text[64] = {};
     GetWindowTextW(edit, text, 64);
-    EXPECT_EQ(text, L"site" + std::to_wstring(i) + L".example");
+    EXPECT_EQ(text, i == 0 ? std::wstring(L"typed.example")
+                           : L"site" + std::to_wstring(i) + L".example");
+    RECT placed{};
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(nullptr, list->Hwnd(), reinterpret_cast<POINT*>(&placed), 2);
+    const RECT want = list->RowLayout(i).patternEdit;
+    EXPECT_EQ(placed.top, want.top);
+    EXPECT_EQ(placed.left, want.left);
+    for (int action = 1; action <= 3; ++action) {
+      EXPECT_NE(list->FindHitRect(4 * (i + 1) + action), nullptr) << action;
+    }
   }
-  // The focused row keeps its edit out of view; the others are gone.
-  EXPECT_LE(list->edit_count(), inView + 1);
-  EXPECT_NE(list->EditOfRow(window->rows()[0].id), nullptr);
-  EXPECT_EQ(list->EditOfRow(window->rows()[1].id), nullptr);
   RedrawWindow(window->Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   ASSERT_TRUE(ixo_test::WaitForPainted(window->Hwnd()));
   RECT area{};
@@ -391,11 +395,11 @@ TEST_F(UrlRulesWindowTest, ManyRulesGetEditsOnlyForTheRowsInView) {
   // Saving keeps the typed text and every rule in order, each with a new id.
   Click(window->button(kUrlRulesSaveButton));
   EXPECT_EQ(LiveUrlRulesWindow(), nullptr);
-  ASSERT_EQ(spaces_.rules.rules().size(), 20000u);
+  ASSERT_EQ(spaces_.rules.rules().size(), static_cast<size_t>(kRules));
   EXPECT_EQ(spaces_.rules.rules()[0].host, "typed.example");
   EXPECT_NE(spaces_.rules.rules()[0].id, "ID-0");
   EXPECT_FALSE(spaces_.rules.rules()[0].id.empty());
-  EXPECT_EQ(spaces_.rules.rules()[19999].host, "site19999.example");
+  EXPECT_EQ(spaces_.rules.rules()[kRules - 1].host, "site39.example");
 }
 
 // Another device saved its whole list while the editor was open: its rules
