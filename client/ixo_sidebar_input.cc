@@ -186,8 +186,8 @@ bool OnMiddlePress(SidebarInputContext& c, POINT point) {
   if (!c.framework || HitsArrow(s, point)) return false;
   for (const SidebarListRow& row : s.tabRows) {
     if (!In(row.rowRect, point)) continue;
-    // Closing by middle click is an edit; a locked sidebar offers none.
-    if (!s.locked) ApplySidebarAction(c, {SidebarActionKind::kClose, row.key, -1});
+    // A tab row closes even while the sidebar is locked; saved items do not.
+    ApplySidebarAction(c, {SidebarActionKind::kClose, row.key, -1});
     return true;
   }
   for (const SidebarCellRecord& cell : s.pinnedCells) {

@@ -2,7 +2,8 @@
 // left presses in the tab band, middle presses that close, the hit tests the
 // shell's menus use, the hover state of split rows, and the start of a drag
 // gesture. A `locked` sidebar offers no edits by pointer: no close buttons,
-// no middle-click closing, no Alt-click splits and no drags. UI thread; no
+// no middle-click closing of saved items (a tab row still closes), no
+// Alt-click splits and no drags. UI thread; no
 // failure (a missing framework or coordinator makes presses do nothing).
 #pragma once
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ixo_sidebar_test {
 namespace {
 
@@ -46,11 +49,13 @@ class SidebarInputTest : public SidebarPassTest {
   SidebarDragPress drag_;
 };
 
-TEST_F(SidebarInputTest, MiddlePressClosesUnlessLocked) {
+// A middle press closes a tab row also while the sidebar is locked; the
+// pinned cell and the bookmark row close only while it is not.
+TEST_F(SidebarInputTest, MiddlePressClosesTabRowsAlwaysAndSavedItemsUnlessLocked) {
   struct Case {
     bool locked;
-    size_t actions;
-  } cases[] = {{false, 3}, {true, 0}};
+    std::vector<std::string> closed;
+  } cases[] = {{false, {"tab:11", "cell:P1", "cell:B1"}}, {true, {"tab:11"}}};
   for (const Case& c : cases) {
     actions_.applied.clear();
     state_.locked = c.locked;
@@ -58,11 +63,13 @@ TEST_F(SidebarInputTest, MiddlePressClosesUnlessLocked) {
     EXPECT_TRUE(OnMiddlePress(context, Centre(Row("tab:11").rowRect)));
     EXPECT_TRUE(OnMiddlePress(context, Centre(state_.pinnedCells[0].visibleRect)));
     EXPECT_TRUE(OnMiddlePress(context, Centre(state_.bookmarkRows[0].visibleRect)));
-    ASSERT_EQ(actions_.applied.size(), c.actions) << c.locked;
+    std::vector<std::string> closed;
     for (const SidebarActionRequest& action : actions_.applied) {
       EXPECT_EQ(action.kind, SidebarActionKind::kClose);
       EXPECT_EQ(action.pane, -1);
+      closed.push_back(action.key.ToString());
     }
+    EXPECT_EQ(closed, c.closed) << c.locked;
   }
   SidebarInputContext context = Context();
   EXPECT_FALSE(OnMiddlePress(context, POINT{5, 5}));
