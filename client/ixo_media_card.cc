@@ -231,7 +231,10 @@ int IxoMediaCard::ReservedHeightDip() const {
   return static_cast<int>(std::floor(height_ + 0.5));
 }
 
-bool IxoMediaCard::Engine() const { return host_.Framework() != nullptr; }
+ixo_framework::IxoFramework* IxoMediaCard::EngineFor(const MediaSession& s) const {
+  // Ids of 0 or below name no tab of the engine: nothing is sent for them.
+  return s.tabId > 0 ? host_.Framework() : nullptr;
+}
 
 void IxoMediaCard::Refresh() {
   if (enabled_) {
@@ -473,7 +476,7 @@ void IxoMediaCard::BeginTrackChange() {
 
 void IxoMediaCard::Activate(MediaCardPart part, bool altDown) {
   if (!shown_) return;
-  ixo_framework::IxoFramework* engine = host_.Framework();
+  ixo_framework::IxoFramework* engine = EngineFor(*shown_);
   const bool pending = pendingTrackChange_.has_value();
   const MediaSession s = *shown_;
   const auto action = [&](MediaAction code) {
@@ -528,7 +531,7 @@ void IxoMediaCard::Activate(MediaCardPart part, bool altDown) {
 }
 
 void IxoMediaCard::CommitSeek() {
-  ixo_framework::IxoFramework* engine = host_.Framework();
+  ixo_framework::IxoFramework* engine = shown_ ? EngineFor(*shown_) : nullptr;
   if (seekPreview_ >= 0 && engine && shown_ && !pendingTrackChange_) {
     engine->MediaSessionAction(shown_->tabId, static_cast<int32_t>(MediaAction::kSeek),
                                shown_->token.c_str(), seekPreview_);
@@ -538,7 +541,7 @@ void IxoMediaCard::CommitSeek() {
 }
 
 void IxoMediaCard::SetVolume(double fraction) {
-  ixo_framework::IxoFramework* engine = host_.Framework();
+  ixo_framework::IxoFramework* engine = shown_ ? EngineFor(*shown_) : nullptr;
   if (!engine || !shown_) return;
   fraction = std::clamp(fraction, 0.0, 1.0);
   if (!engine->SetMediaVolume(shown_->tabId, fraction, shown_->token.c_str())) return;

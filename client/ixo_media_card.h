@@ -189,7 +189,8 @@ class IxoMediaCard final : public IxoMediaCardAccess {
   void DropTrackChange();
   int U(int dip) const;
   int TileState(MediaCardPart part) const;
-  bool Engine() const;
+  // The framework for a command on the session; null without one.
+  ixo_framework::IxoFramework* EngineFor(const MediaSession& s) const;
 
   IxoMediaCardHost& host_;  // The shell window; outlives the card.
   std::function<uint64_t()> now_;

@@ -454,6 +454,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // While set, a split of two panes is reported by its first and second pane
   // alone, as the engine lists the panes of larger splits only.
   void SetTwoPaneListsOmittedForTesting(bool omitted) { two_pane_lists_omitted_ = omitted; }
+  // One more entry of the media sessions JSON (an object's text, listed after
+  // the pages' own), as an engine reports media that plays outside a tab;
+  // empty for none. The client hears of the change.
+  void SetExtraMediaSessionForTesting(const std::string& entry);
   // The engine windows that want the keys (WindowTakesKeys).
   void SetWindowTakesKeysForTesting(WindowId window, bool takes) {
     if (takes) {
@@ -1015,6 +1019,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int next_split_ = 1;
   bool splits_reversed_ = false;
   bool two_pane_lists_omitted_ = false;
+  std::string extra_media_session_;
   std::set<WindowId> windows_taking_keys_;
   std::vector<std::string> events_;
   std::string answer_;  // backs the last string answer

@@ -89,8 +89,19 @@ const char* IxoStandInFramework::GetMediaSessionsJson() {
                  "\"isPictureInPicture\":false}";
     }
   }
+  if (!extra_media_session_.empty()) {
+    if (answer_.size() > 1) answer_ += ",";
+    answer_ += extra_media_session_;
+  }
   answer_ += "]";
   return answer_.c_str();
+}
+
+void IxoStandInFramework::SetExtraMediaSessionForTesting(const std::string& entry) {
+  extra_media_session_ = entry;
+  Defer([this] {
+    if (delegate_) delegate_->OnMediaSessionsChanged();
+  });
 }
 
 bool IxoStandInFramework::RunOnMedia(const char* operation, TabId tab, const char* session_token,

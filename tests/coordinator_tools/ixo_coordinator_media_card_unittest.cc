@@ -43,7 +43,7 @@ using ixo_framework::WindowId;
 
 constexpr double kSeconds = 30;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 8000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = ixo_test::kStateWaitMs) {
   const uint64_t end = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < end) ixo_test::PumpMessagesFor(20);
   return done();
@@ -614,14 +614,14 @@ TEST_F(CoordinatorDynamicMediaCardTest, TheCardGrowsUnderThePointerAndShrinksWhe
     if (HasFatalFailure()) return;
     ASSERT_FALSE(card_->expanded());
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(CardLayout().card, 0.5)));
-    EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); }, 3000)) << "the card did not grow";
+    EXPECT_TRUE(PumpUntil([&] { return card_->expanded(); })) << "the card did not grow";
     if (!place.panel) Screenshot(L"media-card-hover.png");
     // Out of the window altogether.
     RECT window{};
     GetWindowRect(hwnd_, &window);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(window.right + 60) + L" " +
                                      std::to_wstring(window.bottom + 40)));
-    EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); }, 3000)) << "the card stayed large";
+    EXPECT_TRUE(PumpUntil([&] { return !card_->expanded(); })) << "the card stayed large";
   }
 }
 
@@ -647,9 +647,126 @@ TEST_F(CoordinatorDynamicMediaCardTest, TheCompactCardShowsItsControlsBeforeAnyH
     EXPECT_TRUE(PumpUntil([&] {
       ink = ixo_test::InkPixels(r, fill, 150);
       return ink >= 12;
-    }, 4000)) << ink << " pixels of glyph on the card";
+    })) << ink << " pixels of glyph on the card";
   }
   Screenshot(L"media-card-compact.png");
+}
+
+// Media the engine lists outside any tab (a tab id of 0 or below) in a
+// window of the shell takes its card like any other, but its controls send
+// the engine nothing: a click on play or pause, on the volume button, or a
+// drag along the timeline reaches no engine call.
+class CoordinatorMediaCardOutsideTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(built_.started());
+    coordinator_->set_access_mode_for_testing(2);
+    coordinator_->preferences().SetSidebarMediaPlayer(true, "alwaysExpanded");
+    window_ = engine_->OpenWindowForTesting(ixo_framework::kUser, "Default", "Page",
+                                            "https://page.example/");
+    ASSERT_GT(window_, 0);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          shell_ = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window_));
+          return shell_ && shell_->window_handle();
+        },
+        "the window's shell window"));
+    card_ = dynamic_cast<IxoMediaCard*>(shell_->media_card());
+    ASSERT_NE(card_, nullptr) << "the window's card is the real one";
+    hwnd_ = shell_->window_handle();
+    SetWindowPos(hwnd_, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  }
+
+  MediaCardLayout CardLayout() {
+    IxoShellLayout layout;
+    shell_->ComputeLayout(&layout, true);
+    return card_->Layout(layout.miniPlayer);
+  }
+
+  std::wstring At(const RECT& r, double fraction) {
+    POINT p{r.left + static_cast<int>((r.right - r.left) * fraction), (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd_, &p);
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+  }
+
+  // The engine's answers to `op` refused since event `from`: the stand-in
+  // refuses every media call for a page it does not have.
+  int CallsSince(size_t from, const std::string& op) const {
+    int calls = 0;
+    const std::vector<std::string>& events = engine_->events();
+    for (size_t i = from; i < events.size(); ++i) {
+      if (events[i].find("\"op\":\"" + op + "\"") != std::string::npos) ++calls;
+    }
+    return calls;
+  }
+
+  BuiltInCoordinator built_;
+  IxoCoordinator* coordinator_ = &built_.coordinator();
+  ixo_engine::IxoStandInFramework* engine_ = &built_.engine();
+  WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  IxoMediaCard* card_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(CoordinatorMediaCardOutsideTabTest, ItsControlsSendTheEngineNothing) {
+  for (int tab : {0, -1}) {
+    SCOPED_TRACE(tab);
+    const std::string id = std::to_string(tab);
+    engine_->SetExtraMediaSessionForTesting(
+        R"({"windowId":)" + std::to_string(window_) + R"(,"tabId":)" + id +
+        R"(,"token":"outside)" + id + R"(","sourceToken":"outside-source)" + id +
+        R"(","title":"Outside","artist":"Engine","playing":true,"canPlay":true,)"
+        R"("canPause":true,"canSetMute":true,"canSetVolume":true,"volume":0.5,)"
+        R"("currentTime":5,"duration":60,"canSeek":true})");
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          return card_->shown() && card_->shown()->tabId == tab &&
+                 card_->target_height() == IxoMediaCard::kExpandedDip &&
+                 !card_->timer_running(IxoMediaCard::Timer::kHeight);
+        },
+        "the card to show the media"));
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+    const MediaCardLayout l = CardLayout();
+    const struct {
+      const char* name;
+      RECT rect;
+      MediaCardPart part;
+      bool drag;
+      const char* op;
+    } controls[] = {
+        {"play or pause", l.playPause, MediaCardPart::kPlayPause, false, "MediaSessionAction"},
+        {"volume", l.volume, MediaCardPart::kVolume, false, "RequestMediaVolume"},
+        {"timeline", l.timeline, MediaCardPart::kTimeline, true, "MediaSessionAction"},
+    };
+    for (const auto& control : controls) {
+      SCOPED_TRACE(control.name);
+      ASSERT_FALSE(IsRectEmpty(&control.rect));
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(control.rect, 0.5)));
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return card_->hot_part() == control.part; },
+                                         "the pointer over the control"));
+      const size_t from = engine_->events().size();
+      if (control.drag) {
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousedown 1"));
+        ASSERT_EQ(card_->drag(), MediaCardDrag::kSeek);
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + At(control.rect, 0.8)));
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"mouseup 1"));
+        ASSERT_EQ(card_->drag(), MediaCardDrag::kNone);
+      } else {
+        ASSERT_TRUE(ixo_test::SendInputAndWait(L"click 1"));
+      }
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      EXPECT_EQ(CallsSince(from, control.op), 0) << "the engine was sent " << control.op;
+      EXPECT_TRUE(card_->shown() && card_->shown()->tabId == tab);
+    }
+  }
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  RECT area{};
+  GetWindowRect(hwnd_, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr,
+                                          ixo_test::ExeDir() + L"\\media-card-outside-tab.png"));
 }
 
 }  // namespace
