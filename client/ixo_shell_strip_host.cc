@@ -1,6 +1,7 @@
 #include "ixo_shell_strip_host.h"
 
 #include "ixo_engine_window_cache.h"
+#include "ixo_preferences.h"
 #include "ixo_shell_address_field.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -63,7 +64,12 @@ SpacesStripLayout IxoShellStripHost::StripLayout() {
   s.rowRight = l.stripRight;
   s.visible =
       !IsRectEmpty(&l.stripRow) && (!hosts_.sidebar_hidden() || hosts_.floatingNesting_ > 0);
-  s.atBottom = l.stripAtBottom;
+  // The row's place is the preference's even while the layout leaves the row
+  // out (one Space), as the window's snapshot reports it.
+  IxoPreferencesInterface* preferences = hosts_.params_.preferences;
+  s.atBottom = l.stripAtBottom ||
+               (preferences && preferences->SpaceStripAtBottom() &&
+                shell_.layout_mode() != kIxoShellLayoutComfortable);
   s.panelTop = l.stripAtBottom ? l.pinnedGrid.top : l.stripRow.bottom;
   if (l.horizontalTabs) {
     // Without a sidebar the title band carries the current Space as one chip

@@ -449,7 +449,7 @@ int32_t IxoSpacesStrip::SpaceOrdinal(const std::string& spaceId) {
 }
 
 // Ids come from sync and may hold any text, so the snapshot goes through the
-// JSON writer rather than format strings. Waits for the window layout verb.
+// JSON writer rather than format strings.
 std::string IxoSpacesStrip::StateJson(const SpacesStripLayout& layout) {
   const std::string current = CurrentId();
   base::ListValue pips;

@@ -12,6 +12,7 @@
 #include "ixo_shell_layout.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
+#include "ixo_space_manager.h"
 #include "ixo_verbs_windows_fixture.h"
 #include "net/server/ixo_test_server_client.h"
 
@@ -316,6 +317,52 @@ TEST_F(VerbsWindowsTest, LayoutAnswersWhatTheShellWindowDraws) {
   EXPECT_EQ(field->FindInt("x"), static_cast<int>(box.left));
   EXPECT_EQ(field->FindInt("width"), static_cast<int>(box.right - box.left));
   Screenshot(L"verbs-window-layout.png");
+}
+
+// The Spaces strip of the layout says where its row sits by the preference,
+// also while a single Space leaves the row out of the window.
+TEST_F(VerbsWindowsTest, LayoutsSpacesStripPositionFollowsThePreferenceWithOrWithoutARow) {
+  OpenShell();
+  IxoSpaceManager* spaces = co().services().space_manager().manager();
+  ASSERT_NE(spaces, nullptr);
+  ASSERT_EQ(spaces->SpaceListEntries().size(), 1u) << "the window starts with one Space";
+  const auto strip = [&] {
+    Sync();
+    const VerbReply reply = Call("agentSpace.window.layout", R"({"windowId":)" + Id() + "}");
+    EXPECT_TRUE(reply.ok) << reply.text;
+    const base::DictValue* state = reply.data.FindDict("spacesStrip");
+    std::pair<std::string, std::string> out{"<none>", "<none>"};
+    if (!state) return out;
+    if (const std::string* position = state->FindString("position")) out.first = *position;
+    if (const std::string* mode = state->FindString("mode")) out.second = *mode;
+    return out;
+  };
+  const struct {
+    bool atBottom;
+    bool secondSpace;
+    const char* position;
+    const char* mode;
+  } cases[] = {
+      {false, false, "top", "none"},
+      {true, false, "bottom", "none"},
+      {true, true, "bottom", "icons"},
+      {false, true, "top", "pips"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.atBottom ? "bottom" : "top") + (c.secondSpace ? ", two" : ", one"));
+    if (c.secondSpace && spaces->SpaceListEntries().size() < 2) {
+      IxoSpace second;
+      second.name = "Second";
+      second.profileId = "Default";
+      ASSERT_FALSE(spaces->AddRestoredSpace(second).empty());
+    }
+    co().settings_controller().SetSpaceStripAtBottom(c.atBottom);
+    const std::pair<std::string, std::string> expected{c.position, c.mode};
+    std::pair<std::string, std::string> seen;
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return (seen = strip()) == expected; },
+                                       "the strip's position and mode"))
+        << seen.first << ", " << seen.second;
+  }
 }
 
 // The article state is the active sidebar row's: a pinned tab shown in the
