@@ -53,6 +53,7 @@ class IxoOmniboxSession final : public IxoOmniboxSessionAccess {
   int LeadingChipWidth() override { return ChipReserve(); }
   int TrailingChipWidth() override { return HintReserve(); }
   void HidePopup() override { ClosePopup(/*stop=*/false); }
+  void FollowFieldMove() override;
   bool HandleShellMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 
   void SubclassField(HWND edit);

@@ -68,6 +68,8 @@ class IxoOmniboxSessionAccess {
   virtual int TrailingChipWidth() { return 0; }
   // Hides the suggestion popup (the field moves under it).
   virtual void HidePopup() {}
+  // The window moved, its fields with it: a shown popup goes along.
+  virtual void FollowFieldMove() {}
   // WM_COMMAND, WM_CTLCOLOREDIT and timers of the shell window meant for the
   // session; true with *result when taken.
   virtual bool HandleShellMessage(UINT, WPARAM, LPARAM, LRESULT*) { return false; }

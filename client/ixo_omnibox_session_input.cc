@@ -622,6 +622,12 @@ void IxoOmniboxSession::ShowPopup() {
   RedrawWindow(popup_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
+void IxoOmniboxSession::FollowFieldMove() {
+  // An owned popup stays where it was put: placed again, it hangs under the
+  // field instead of over the window that moved away from it.
+  if (popup_ && IsWindowVisible(popup_)) ShowPopup();
+}
+
 RECT IxoOmniboxSession::DeleteButtonRect(int row) const {
   if (!popup_ || row < 0 || row >= static_cast<int>(matches_.size()) || row != hoverRow_ ||
       !matches_[row].deletable) {

@@ -1068,6 +1068,7 @@ bool IxoShellWindow::OnFrameMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
     case WM_MOVE:
       LiftVeil();
       IxoNotificationCards::OnAnchorMoved(hwnd_);
+      if (omnibox_session_) omnibox_session_->FollowFieldMove();
       return false;
     case WM_ERASEBKGND:
       *result = 1;

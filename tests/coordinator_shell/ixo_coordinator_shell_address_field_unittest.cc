@@ -3,7 +3,7 @@
 // ends in a mark instead of stopping at the field's edge, and a real click
 // shows it whole; the floating bar Ctrl+T opens over the page is framed, with
 // tabs on top as with the sidebar; each field paints whole, never erasing
-// its background first.
+// its background first; the suggestions go along with a dragged window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -564,6 +564,80 @@ TEST_F(ShellAddressFieldTest, APressBesideTheTextWhileSuggestionsShowLeavesTheEd
   EXPECT_EQ(endAfter, end);
   EXPECT_TRUE(session_->IsPopupVisible(false));
   EXPECT_EQ(session_->floating(), nullptr);
+}
+
+// The suggestions under the window's own field stay under it while a
+// person drags the window by its caption, in each layout, instead of being
+// left where the window was.
+TEST_F(ShellAddressFieldTest, TheSuggestionsGoAlongUnderTheFieldWhenTheWindowIsDragged) {
+  engine_->SetSearchEnginesForTesting(
+      {{"default.test", "Default", "https://default.test/?q={searchTerms}", true}});
+  for (const IxoShellLayoutMode mode : {kIxoShellLayoutComfortable, kIxoShellLayoutPerformance}) {
+    SCOPED_TRACE(ShellLayoutModeName(mode));
+    ASSERT_NO_FATAL_FAILURE(SetLayout(mode));
+    HWND page = shell_->host().presented_handle();
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(page, &content));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At({content.left + 40, content.bottom - 40}) +
+                                     L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == page || IsChild(page, GetFocus()); },
+                                       "the page to take the keys"));
+    HWND field = session_->MainField();
+    Keys(L"ctrl+l");
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == field; },
+                                       "Ctrl+L to put the keys into the window's field"));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 30 'moving'"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return session_->MatchesAreFor(L"moving") && session_->IsPopupVisible(false); },
+        "the engine's rows for the typed text"));
+    // A point of the window that moves it, away from the field.
+    RECT before{}, edit{};
+    GetWindowRect(hwnd_, &before);
+    GetWindowRect(field, &edit);
+    POINT grip{};
+    bool found = false;
+    for (int y = before.top + 4; y < before.top + 80 && !found; y += 4) {
+      for (int x = before.right - 200; x > before.left + 20 && !found; x -= 16) {
+        const POINT p{x, y};
+        if (!PtInRect(&edit, p) && WindowFromPoint(p) == hwnd_ &&
+            SendMessageW(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCAPTION) {
+          grip = p;
+          found = true;
+        }
+      }
+    }
+    ASSERT_TRUE(found) << "the window has a caption to drag it by";
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(grip) + L" mousedown 1 mousemove " +
+                                     At({grip.x + 30, grip.y + 10}) + L" mousemove " +
+                                     At({grip.x + 100, grip.y + 50}) + L" mouseup 1"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          RECT now{};
+          GetWindowRect(hwnd_, &now);
+          return now.left == before.left + 100 && now.top == before.top + 50;
+        },
+        "the drag to move the window"));
+    RECT under{}, popup{};
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          GetWindowRect(field, &under);
+          GetWindowRect(session_->popup(), &popup);
+          return popup.left == under.left - session_->host().Scale(8) &&
+                 popup.top == under.bottom + session_->host().Scale(6);
+        },
+        "the rows to hang under the moved field"))
+        << "the rows are at " << popup.left << "," << popup.top << ", the field's corner at "
+        << under.left << "," << under.bottom;
+    EXPECT_TRUE(session_->IsPopupVisible(false));
+    EXPECT_EQ(GetFocus(), field) << "the drag took the keys from the field";
+    ScreenshotWindow(mode == kIxoShellLayoutComfortable ? L"suggestions_dragged_tabs_on_top.png"
+                                                         : L"suggestions_dragged_sidebar.png");
+    Keys(L"Escape");
+    Keys(L"Escape");
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() != field; }, "the page to take the keys back"));
+    SetWindowPos(hwnd_, nullptr, before.left, before.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 }  // namespace
