@@ -461,10 +461,12 @@ TEST_F(HistoryPageTest, ArchivedEntriesAreDeletedAfterAskingAndRestoredIntoTheir
   ASSERT_TRUE(PumpUntil([&] { return page->tab() == 1 && archiveRow(beta_) >= 0 &&
                                      archiveRow(gamma_) >= 0; }, 15000))
       << "the archive tab lists " << page->rows().size() << " rows";
+  Screenshot(L"history_page_archived_entries.png");
 
   // Delete on a selected entry asks about archive entries; the first button deletes.
   ClickClient(page->Hwnd(), Middle(page->layout().rows[archiveRow(beta_)].check));
   ASSERT_EQ(page->selection().size(), 1u);
+  Screenshot(L"history_page_archived_selected.png");
   static std::atomic<IxoPrompt*> shown{nullptr};
   shown = nullptr;
   SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
