@@ -25,7 +25,8 @@ namespace ixo_client {
 
 class IxoShellWindow;
 
-// "chrome://history" or "ixo://history", alone or followed by '/', '?' or '#'.
+// A "file:" address, or an http or https one with a host: the addresses the
+// page may open. Prefixes are case-sensitive.
 bool IsOpenableHistoryUrl(const std::string& url);
 // Lower-cased host (IPv6 literals keep their port); empty without "://".
 std::string HistoryUrlHost(const std::string& url);

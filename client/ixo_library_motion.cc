@@ -10,12 +10,15 @@ namespace {
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
+// A side narrower than 2 pixels counts as 1: an empty sidebar still zooms
+// from a point, never from nothing.
+double Side(int length) { return length < 2 ? 1.0 : length; }
+
 }  // namespace
 
 double LibraryZoomStartScale(const RECT& view, const RECT& anchor) {
-  const double vw = std::max(1, Width(view));
-  const double vh = std::max(1, Height(view));
-  const double ratio = std::min(std::max(0, Height(anchor)) / vh, std::max(0, Width(anchor)) / vw);
+  const double ratio = std::min(Side(Height(anchor)) / Side(Height(view)),
+                                Side(Width(anchor)) / Side(Width(view)));
   return std::clamp(ratio, 0.02, 0.12);
 }
 

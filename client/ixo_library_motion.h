@@ -10,7 +10,8 @@ namespace ixo_client {
 
 // A rectangle of `view`'s proportions at scale s = (1 - s0) t + s0 around a
 // centre moving from `anchor`'s centre to `view`'s; s0 is the smaller of the
-// anchor's height and width ratios to the view, kept in 0.02..0.12. Never
+// anchor's height and width ratios to the view (a side below 2 pixels
+// counting as 1), kept in 0.02..0.12. Never
 // narrower or lower than 1 pixel; `view` itself at t = 1.
 RECT LibraryZoomRect(const RECT& view, const RECT& anchor, double t);
 double LibraryZoomStartScale(const RECT& view, const RECT& anchor);

@@ -28,6 +28,7 @@
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_visits.h"
+#include "ixo_tab_archive.h"
 #include "ixo_toast.h"
 #include "server/ixo_test_server_client.h"
 
@@ -407,6 +408,101 @@ TEST_F(HistoryPageTest, DateChipsFilterAndTodaysVisitsAreDeletedWithTheKeyboard)
   ClickClient(page->Hwnd(), Middle(page->RangeRect(0)));
   EXPECT_TRUE(PumpUntil([&] { return page->range() == 0; }, 10000)) << "the range never changed";
   EXPECT_TRUE(PumpUntil([&] { return ShowsExactly({}); }, 10000)) << Listed();
+}
+
+// Archived tabs on the page: Delete asks about the selected archive entries
+// and removes them from the archive, not from the history; the restore
+// button brings an entry back into the Space it came from without asking.
+TEST_F(HistoryPageTest, ArchivedEntriesAreDeletedAfterAskingAndRestoredIntoTheirSpace) {
+  alpha_ = Serve("/alpha", "Alpha page");
+  beta_ = Serve("/beta", "Beta page");
+  gamma_ = Serve("/gamma", "Gamma page");
+  OpenShell(alpha_, "Alpha page");
+  auto* archive = dynamic_cast<IxoTabArchive*>(&coordinator_->services().tab_archive());
+  ASSERT_NE(archive, nullptr) << "the coordinator does not run the real archive";
+  std::string profile;
+  for (const SpaceSummary& s : coordinator_->windows().AllSpaces()) {
+    if (s.id == shell_->CurrentSpaceId()) profile = s.profile_id;
+  }
+  ASSERT_FALSE(profile.empty());
+  const WindowId window = window_;
+  auto holds = [&](const std::string& url) {
+    for (const auto& tab : Tabs()) {
+      if (tab.url == url) return true;
+    }
+    return false;
+  };
+  for (const std::string* url : {&beta_, &gamma_}) {
+    ixo_framework::TabId tab = 0;
+    engine_->OpenTab(&tab, window, url->c_str());
+    ASSERT_TRUE(PumpUntil([&] { return holds(*url); }, kPageTimeoutMs)) << *url;
+  }
+  ASSERT_TRUE(engine_->ActivateTab(window, Tabs().front().id));
+  // One second of idle time takes the two tabs behind the first.
+  archive->SetProfileIdleMinutes(profile, -1);
+  ASSERT_TRUE(PumpUntil([&] { return archive->List(profile).size() == 2; }, kPageTimeoutMs))
+      << "archived: " << archive->List(profile).size();
+  archive->SetProfileIdleMinutes(profile, 60);
+  ASSERT_FALSE(holds(beta_));
+
+  Input(L"key ctrl+h");
+  ASSERT_TRUE(PumpUntil([&] { return Page() && Page()->IsVisible(); }, 15000));
+  IxoHistoryPage* page = Page();
+  const HitRect* tab = page->FindHitRect(-11);
+  ASSERT_NE(tab, nullptr);
+  ClickClient(page->Hwnd(), Middle(tab->bounds));
+  auto archiveRow = [&](const std::string& url) {
+    for (size_t i = 0; i < page->rows().size() && i < page->layout().rows.size(); ++i) {
+      const IxoHistoryRow& row = page->rows()[i];
+      if (row.kind == kHistoryRowArchive && row.Url() == url) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return page->tab() == 1 && archiveRow(beta_) >= 0 &&
+                                     archiveRow(gamma_) >= 0; }, 15000))
+      << "the archive tab lists " << page->rows().size() << " rows";
+  Screenshot(L"history_page_archived_entries.png");
+
+  // Delete on a selected entry asks about archive entries; the first button deletes.
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[archiveRow(beta_)].check));
+  ASSERT_EQ(page->selection().size(), 1u);
+  Screenshot(L"history_page_archived_selected.png");
+  static std::atomic<IxoPrompt*> shown{nullptr};
+  shown = nullptr;
+  SetPromptObserverForTesting([](IxoPrompt* prompt, void*) { shown = prompt; }, nullptr);
+  std::wstring title;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (IxoPrompt* p = shown.load()) p->Finish(1);
+  });
+  Input(L"key Delete", [&] {
+    const ULONGLONG end = GetTickCount64() + 15000;
+    while (!shown.load() && GetTickCount64() < end) Sleep(50);
+    IxoPrompt* prompt = shown.load();
+    if (!prompt || !ixo_test::WaitUntilShownWhole(prompt->Hwnd(), ixo_test::kStateWaitMs)) return;
+    title = prompt->spec().title;
+    RECT button{};
+    GetWindowRect(prompt->button(0), &button);
+    ixo_test::RunXdotool(L"mousemove " + At(Middle(button)) + L" click 1");
+  });
+  KillTimer(nullptr, guard);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  EXPECT_EQ(title, I18nFormat("history.delete.confirmTitle.archives", {L"1"}));
+  EXPECT_TRUE(PumpUntil([&] { return archiveRow(beta_) < 0 && page->selection().empty(); },
+                        15000));
+  ASSERT_EQ(archive->List(profile).size(), 1u);
+  EXPECT_EQ(archive->List(profile).front().members.front().url, gamma_);
+  EXPECT_FALSE(holds(beta_)) << "a deleted entry came back as a tab";
+
+  // The restore button: the entry's Space is still there, so no question.
+  ClickClient(page->Hwnd(), Middle(page->layout().rows[archiveRow(gamma_)].check));
+  ASSERT_EQ(page->selection().size(), 1u);
+  const HitRect* restore = page->FindHitRect(-30);
+  ASSERT_NE(restore, nullptr);
+  ClickClient(page->Hwnd(), Middle(restore->bounds));
+  EXPECT_TRUE(PumpUntil([&] { return holds(gamma_); }, 15000)) << "the entry never came back";
+  EXPECT_TRUE(PumpUntil([&] { return archive->List(profile).empty(); }, 15000));
+  EXPECT_TRUE(page->selection().empty());
+  EXPECT_FALSE(holds(beta_));
 }
 
 // A page visited in a second window of the same profile shows the refresh

@@ -45,6 +45,27 @@ TEST(IxoLibraryMotionTest, TheZoomStartsAtTheAnchorsScaleKeptBetweenTheLimits) {
   EXPECT_NEAR((half.left + half.right) / 2.0, (125 + 500) / 2.0, 1.0);
 }
 
+// The comfortable layout has no sidebar: its empty rectangle anchors the zoom
+// with sides of 1 pixel, not 0, which only a small view shows.
+TEST(IxoLibraryMotionTest, AnAnchorSideNarrowerThanTwoPixelsCountsAsOne) {
+  const struct {
+    RECT view;
+    RECT anchor;
+    double scale;
+  } cases[] = {
+      {{0, 0, 40, 30}, {0, 0, 0, 0}, 1.0 / 40.0},      // both sides empty
+      {{0, 0, 40, 30}, {5, 0, 5, 30}, 1.0 / 40.0},     // a sidebar of no width
+      {{0, 0, 40, 30}, {0, 0, 1, 30}, 1.0 / 40.0},     // one pixel is one pixel
+      {{0, 0, 40, 30}, {0, 0, 40, 0}, 1.0 / 30.0},     // no height
+      {{0, 0, 1000, 700}, {0, 0, 0, 0}, 0.02},         // a big view keeps the floor
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(LibraryZoomStartScale(c.view, c.anchor), c.scale, 1e-9)
+        << "anchor " << c.anchor.left << "," << c.anchor.top << " " << W(c.anchor) << "x"
+        << H(c.anchor) << " in " << W(c.view) << "x" << H(c.view);
+  }
+}
+
 TEST(IxoLibraryMotionTest, ATinyViewNeverZoomsBelowOnePixel) {
   const RECT view{0, 0, 3, 3};
   const RECT r = LibraryZoomRect(view, RECT{0, 0, 1, 1}, 0.0);
