@@ -97,16 +97,11 @@ void IxoTabPreview::ShowFor(const TabPreviewItem& item) {
   }
   if (!EnsureWindow()) return;
   if (visible_ && item.key == current_.key) {
-    const bool moved = !EqualRect(&current_.anchor, &item.anchor);
+    // The card stays where it is; the new anchor counts from the next move.
     current_.anchor = item.anchor;
     if (hideArmed_) {
       hideTimer_.Stop();
       hideArmed_ = false;
-    }
-    // Its row moved: the card goes with it at once.
-    if (moved && Hwnd()) {
-      if (moveAnimation_) IxoAnimator::Current().Cancel(std::exchange(moveAnimation_, 0));
-      SetBounds(Placement(Measure()));
     }
     return;
   }

@@ -468,6 +468,52 @@ TEST_F(CoordinatorTabPreviewTest, TheCardFollowsTheRowsWhenCtrlDShiftsTheSidebar
                                           ixo_test::ExeDir() + L"\\tab_preview_after_ctrl_d.png"));
 }
 
+// A shown card whose own row moves while the pointer stays on it keeps its
+// place: the window moves a few pixels under the still pointer and the rows
+// refresh for a tab that opened after them; the card is told where its row
+// is now and does not jump there.
+TEST_F(CoordinatorTabPreviewTest, TheShownCardStaysPutWhenItsOwnRowMovesUnderThePointer) {
+  TabId redTab = 0, blueTab = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenRedThenBlue(&redTab, &blueTab));
+  const RECT row = ScreenRowOf(redTab);
+  MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+  ASSERT_TRUE(ixo_test::WaitForState([] { return CardShows(L"Red page"); }, "the red tab's card"));
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(PreviewWindow(), ixo_test::kStateWaitMs));
+  HWND card = PreviewWindow();
+  auto* preview =
+      dynamic_cast<IxoTabPreview*>(reinterpret_cast<IxoWindow*>(GetWindowLongPtrW(card, GWLP_USERDATA)));
+  ASSERT_NE(preview, nullptr);
+  RECT shown{};
+  GetWindowRect(card, &shown);
+
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, frame.left + 8, frame.top + 6, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  const std::string green = Serve("/green", ColouredPage("Green page", "rgb(20,200,40)"));
+  TabId third = 0;
+  engine_->OpenTab(&third, window_, green.c_str());
+  ASSERT_GT(third, 0);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return RowOf(third) != nullptr; }, "the new tab's row"));
+  const RECT moved = ScreenRowOf(redTab);
+  ASSERT_FALSE(EqualRect(&moved, &row)) << "the red row moved on the screen";
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return EqualRect(&preview->current().anchor, &moved); },
+      "the card to be told its row's new place"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(CardShows(L"Red page")) << "the red tab's card stays up";
+  RECT now{};
+  GetWindowRect(card, &now);
+  EXPECT_TRUE(EqualRect(&now, &shown))
+      << "the card moved from " << shown.left << "," << shown.top << " to " << now.left << ","
+      << now.top;
+  RECT shot{};
+  GetWindowRect(hwnd_, &shot);
+  UnionRect(&shot, &shot, &now);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(shot, nullptr,
+                                          ixo_test::ExeDir() + L"\\tab_preview_row_moved.png"));
+}
+
 TEST_F(CoordinatorTabPreviewTest, ATabGroupOpensAsCardsThatCloseActivateAndAddTabs) {
   const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
   const std::string blue = Serve("/blue", ColouredPage("Blue page", "rgb(20,40,220)"));
