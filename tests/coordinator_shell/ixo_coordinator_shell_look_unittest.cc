@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
@@ -27,9 +29,11 @@
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_width_drags.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_tab_preview.h"
 #include "ixo_space_theme.h"
 #include "ixo_window_request.h"
 
@@ -603,6 +607,76 @@ TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpacesFrameStaysDarkUnderTheForms
   EXPECT_FALSE(dwm.Saw("dark 0")) << "the frame took the form's colours";
   Screenshot(L"shell_look_incognito_space_form.png");
   StopRecordingLook();
+}
+
+// The tab hover card made in a light Space and shown again once the window
+// shows an incognito Space fills with the colours the window paints now.
+TEST_F(IxoCoordinatorShellLookTest, ATabCardShownAgainInAnIncognitoSpaceTakesItsColours) {
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const auto shownCard = [] {
+    HWND card = FindWindowW(kTabPreviewClass, nullptr);
+    return card && IsWindowVisible(card) ? card : nullptr;
+  };
+  // The real pointer rests on the window's first tab row until its card shows.
+  const auto restOnFirstRow = [&] {
+    const SidebarTabRow* row = nullptr;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const auto& rows = shell_->hosts()->sidebar_view()->TabRows();
+          row = !rows.empty() && !rows.front().panes.empty() &&
+                        rows.front().panes.front().tabId > 0
+                    ? &rows.front()
+                    : nullptr;
+          return row != nullptr;
+        },
+        15000))
+        << "the tab has its row";
+    if (!row) return false;
+    RECT r = row->rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(r.left + (r.right - r.left) / 3) +
+                                     L" " + std::to_wstring((r.top + r.bottom) / 2)));
+    return PumpUntil([&] { return shownCard() != nullptr; }, 15000);
+  };
+  ASSERT_TRUE(restOnFirstRow()) << "the card shows in the light Space";
+  ASSERT_FALSE(shell_->CurrentPalette().dark);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shownCard() == nullptr; }, 15000)) << "the card went";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive();
+      },
+      15000))
+      << "the chord opened an incognito Space in the window";
+  // The strip's cross-fade into the Space's colours ends first.
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentPalette().dark; }, 15000))
+      << "the window paints the incognito Space dark";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const IxoPalette palette = shell_->CurrentPalette();
+  ASSERT_TRUE(restOnFirstRow()) << "the card shows in the incognito Space";
+  HWND card = shownCard();
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(card, ixo_test::kStateWaitMs));
+  UpdateWindow(card);
+  ASSERT_TRUE(ixo_test::WaitForPainted(card));
+  RECT area{};
+  GetWindowRect(card, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\shell_look_incognito_space_tab_card.png"));
+  HDC screen = GetDC(nullptr);
+  const COLORREF fill = GetPixel(screen, area.left + 4, area.bottom - 6);
+  ReleaseDC(nullptr, screen);
+  const auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 12 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+  };
+  EXPECT_TRUE(alike(fill, palette.popupBackground))
+      << std::hex << fill << " for " << palette.popupBackground;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
 }
 
 // A page that fills the window (the engine's contents-fill report) turns the
