@@ -21,6 +21,7 @@
 #include "ixo_caption_island.h"
 #include "ixo_json_reader.h"
 #include "ixo_library_overlay.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_overlay_color.h"
 #include "ixo_preferences.h"
 #include "ixo_reader_bridge.h"
@@ -28,6 +29,8 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_width_drags.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
@@ -677,6 +680,60 @@ TEST_F(IxoCoordinatorShellLookTest, ATabCardShownAgainInAnIncognitoSpaceTakesIts
   EXPECT_TRUE(alike(fill, palette.popupBackground))
       << std::hex << fill << " for " << palette.popupBackground;
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+}
+
+// Back from an incognito Space to a light one, the address field ends the
+// switch's cross-fade in the colours it paints with now, not in a blend.
+TEST_F(IxoCoordinatorShellLookTest, TheAddressFieldEndsASwitchOutOfAnIncognitoSpaceInItsNewColours) {
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const std::string regular = shell_->CurrentSpaceId();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive() && strip->paletteStart() == 0 &&
+               shell_->CurrentPalette().dark;
+      },
+      15000))
+      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  // The regular Space's pip, as a person clicks it.
+  RECT pip{};
+  ASSERT_TRUE(PumpUntil([&] { return shell_->menus()->spaces().SpacePipScreenRect(regular, &pip); }))
+      << "the strip shows the regular Space";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((pip.left + pip.right) / 2) +
+                                   L" " + std::to_wstring((pip.top + pip.bottom) / 2) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return shell_->CurrentSpaceId() == regular && !shell_->IsSlideActive() &&
+               strip->paletteStart() == 0 && !shell_->CurrentPalette().dark;
+      },
+      15000))
+      << "the click went back to the regular Space";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  HWND field = shell_->omnibox_session() ? shell_->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  ASSERT_TRUE(ixo_test::WaitForPainted(field));
+  RECT box{};
+  GetWindowRect(field, &box);
+  const std::vector<uint32_t> shown = ixo_test::ScreenAreaPixels(box);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      box, nullptr, ixo_test::ExeDir() + L"\\shell_look_field_after_incognito_space.png"));
+  // Painted afresh, the field shows what it should have shown already.
+  RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ASSERT_TRUE(ixo_test::WaitForPainted(field));
+  const std::vector<uint32_t> fresh = ixo_test::ScreenAreaPixels(box);
+  ASSERT_EQ(shown.size(), fresh.size());
+  ASSERT_FALSE(shown.empty());
+  size_t differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "the field kept a blend of the two Spaces' colours";
 }
 
 // A page that fills the window (the engine's contents-fill report) turns the
