@@ -117,7 +117,8 @@ void IxoShellStripHost::RepaintAddressField() {
   if (!hosts_.hwnd_) return;
   IxoShellLayout layout;
   shell_.ComputeLayout(&layout, false);
-  InvalidateRect(hosts_.hwnd_, &layout.urlField, FALSE);
+  // The field's own window too: its text takes the colours as its box does.
+  RedrawWindow(hosts_.hwnd_, &layout.urlField, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 // The field follows the strip's panel as it does the active tab.

@@ -473,7 +473,12 @@ TabPreviewItem IxoTabPreviewCards::ItemOf(const TabHoverInfo& info) {
 }
 
 void IxoTabPreviewCards::PresentTabCard(const TabHoverInfo& info) {
-  if (!preview_) preview_ = std::make_unique<IxoTabPreview>(host_);
+  if (!preview_) {
+    preview_ = std::make_unique<IxoTabPreview>(host_);
+  } else {
+    // The window may show another Space, or its theme, since the card was made.
+    preview_->RefreshPalette();
+  }
   suppressed_ = false;
   preview_->ShowFor(ItemOf(info));
 }

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_appearance.h"
@@ -19,6 +21,7 @@
 #include "ixo_caption_island.h"
 #include "ixo_json_reader.h"
 #include "ixo_library_overlay.h"
+#include "ixo_omnibox_session_access.h"
 #include "ixo_overlay_color.h"
 #include "ixo_preferences.h"
 #include "ixo_reader_bridge.h"
@@ -26,10 +29,14 @@
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_host_interfaces.h"
 #include "ixo_shell_window_hosts.h"
+#include "ixo_shell_window_menus.h"
+#include "ixo_shell_window_space_commands.h"
 #include "ixo_shell_width_drags.h"
+#include "ixo_sidebar_view_access.h"
 #include "ixo_space_kinds.h"
 #include "ixo_space_manager.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_tab_preview.h"
 #include "ixo_space_theme.h"
 #include "ixo_window_request.h"
 
@@ -603,6 +610,130 @@ TEST_F(IxoCoordinatorShellLookTest, AnIncognitoSpacesFrameStaysDarkUnderTheForms
   EXPECT_FALSE(dwm.Saw("dark 0")) << "the frame took the form's colours";
   Screenshot(L"shell_look_incognito_space_form.png");
   StopRecordingLook();
+}
+
+// The tab hover card made in a light Space and shown again once the window
+// shows an incognito Space fills with the colours the window paints now.
+TEST_F(IxoCoordinatorShellLookTest, ATabCardShownAgainInAnIncognitoSpaceTakesItsColours) {
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const auto shownCard = [] {
+    HWND card = FindWindowW(kTabPreviewClass, nullptr);
+    return card && IsWindowVisible(card) ? card : nullptr;
+  };
+  // The real pointer rests on the window's first tab row until its card shows.
+  const auto restOnFirstRow = [&] {
+    const SidebarTabRow* row = nullptr;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          const auto& rows = shell_->hosts()->sidebar_view()->TabRows();
+          row = !rows.empty() && !rows.front().panes.empty() &&
+                        rows.front().panes.front().tabId > 0
+                    ? &rows.front()
+                    : nullptr;
+          return row != nullptr;
+        },
+        15000))
+        << "the tab has its row";
+    if (!row) return false;
+    RECT r = row->rect;
+    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(r.left + (r.right - r.left) / 3) +
+                                     L" " + std::to_wstring((r.top + r.bottom) / 2)));
+    return PumpUntil([&] { return shownCard() != nullptr; }, 15000);
+  };
+  ASSERT_TRUE(restOnFirstRow()) << "the card shows in the light Space";
+  ASSERT_FALSE(shell_->CurrentPalette().dark);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(PumpUntil([&] { return shownCard() == nullptr; }, 15000)) << "the card went";
+
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive();
+      },
+      15000))
+      << "the chord opened an incognito Space in the window";
+  // The strip's cross-fade into the Space's colours ends first.
+  ASSERT_TRUE(PumpUntil([&] { return shell_->CurrentPalette().dark; }, 15000))
+      << "the window paints the incognito Space dark";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const IxoPalette palette = shell_->CurrentPalette();
+  ASSERT_TRUE(restOnFirstRow()) << "the card shows in the incognito Space";
+  HWND card = shownCard();
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(card, ixo_test::kStateWaitMs));
+  UpdateWindow(card);
+  ASSERT_TRUE(ixo_test::WaitForPainted(card));
+  RECT area{};
+  GetWindowRect(card, &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\shell_look_incognito_space_tab_card.png"));
+  HDC screen = GetDC(nullptr);
+  const COLORREF fill = GetPixel(screen, area.left + 4, area.bottom - 6);
+  ReleaseDC(nullptr, screen);
+  const auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 12 &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+  };
+  EXPECT_TRUE(alike(fill, palette.popupBackground))
+      << std::hex << fill << " for " << palette.popupBackground;
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+}
+
+// Back from an incognito Space to a light one, the address field ends the
+// switch's cross-fade in the colours it paints with now, not in a blend.
+TEST_F(IxoCoordinatorShellLookTest, TheAddressFieldEndsASwitchOutOfAnIncognitoSpaceInItsNewColours) {
+  coordinator().preferences().SetUserAppearanceChoice(1);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  const std::string regular = shell_->CurrentSpaceId();
+  IxoSpacesStrip* strip = shell_->hosts()->strip();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return IsIncognitoSpaceId(shell_->CurrentSpaceId()) && shell_->ActiveBrowserId() > 0 &&
+               !shell_->IsSlideActive() && strip->paletteStart() == 0 &&
+               shell_->CurrentPalette().dark;
+      },
+      15000))
+      << "the chord opened an incognito Space in the window";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+
+  // The regular Space's pip, as a person clicks it.
+  RECT pip{};
+  ASSERT_TRUE(PumpUntil([&] { return shell_->menus()->spaces().SpacePipScreenRect(regular, &pip); }))
+      << "the strip shows the regular Space";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring((pip.left + pip.right) / 2) +
+                                   L" " + std::to_wstring((pip.top + pip.bottom) / 2) + L" click 1"));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return shell_->CurrentSpaceId() == regular && !shell_->IsSlideActive() &&
+               strip->paletteStart() == 0 && !shell_->CurrentPalette().dark;
+      },
+      15000))
+      << "the click went back to the regular Space";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  HWND field = shell_->omnibox_session() ? shell_->omnibox_session()->MainField() : nullptr;
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  ASSERT_TRUE(ixo_test::WaitForPainted(field));
+  RECT box{};
+  GetWindowRect(field, &box);
+  const std::vector<uint32_t> shown = ixo_test::ScreenAreaPixels(box);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      box, nullptr, ixo_test::ExeDir() + L"\\shell_look_field_after_incognito_space.png"));
+  // Painted afresh, the field shows what it should have shown already.
+  RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  ASSERT_TRUE(ixo_test::WaitForPainted(field));
+  const std::vector<uint32_t> fresh = ixo_test::ScreenAreaPixels(box);
+  ASSERT_EQ(shown.size(), fresh.size());
+  ASSERT_FALSE(shown.empty());
+  size_t differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != fresh[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u) << "the field kept a blend of the two Spaces' colours";
 }
 
 // A page that fills the window (the engine's contents-fill report) turns the
