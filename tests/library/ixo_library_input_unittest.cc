@@ -11,7 +11,8 @@
 // storing nothing, the icon chosen in the picker a card's icon
 // button opens, and an item opened over a window opened incognito going to
 // its Space's window, and a Space made in the Library over a new tab page
-// leaving the Library in front.
+// leaving the Library in front, and Escape over a new tab page giving the
+// keys back to its field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -898,6 +899,34 @@ TEST_F(IxoLibraryInputTest, ASpaceMadeInTheLibraryOverANewTabPageKeepsTheLibrary
     CloseLibraryOverlay();
     ASSERT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }));
   }
+}
+
+// Escape (a real key) closing the Library over a new tab page gives the keys
+// back to the page's own address field, where the person types on, not to
+// the engine window under it.
+TEST_F(IxoLibraryInputTest, EscapeClosingTheLibraryOverANewTabPageGivesItsFieldTheKeys) {
+  Input(L"key ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] {
+    PaneChrome* panes = shell_->pane_chrome();
+    return panes && panes->IsNewTabPageOpen() && panes->ActivePanePage() &&
+           panes->ActivePanePage()->address_field();
+  })) << "Ctrl+T showed no new tab page";
+  const HWND field = shell_->pane_chrome()->ActivePanePage()->address_field();
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] {
+    return View() && !View()->animating() && GetFocus() == View()->Hwnd();
+  })) << "the Library took no keys";
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "Escape left the Library";
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == field; }))
+      << "the new tab page's field has no keys";
+  Input(L"type --delay 40 zq");
+  EXPECT_TRUE(PumpUntil([&] {
+    wchar_t text[64] = {};
+    GetWindowTextW(field, text, 64);
+    return std::wstring(text) == L"zq";
+  })) << "what is typed lands elsewhere";
 }
 
 }  // namespace
