@@ -52,16 +52,17 @@ RECT SidebarBounds(IxoShellWindow* shell) {
   return layout.sidebar;
 }
 
-// Gives the keyboard back to the page when the shell window is in front.
+// Gives the keyboard back to the page when the shell window is in front, as
+// the window's own return to its page does: a new tab page over the page
+// keeps the keys in its field.
 void FocusActiveBrowser(IxoShellWindow* shell) {
   HWND window = shell->window_handle();
   if (!window || GetForegroundWindow() != window) return;
   HWND page = shell->host().presented_handle();
   if (!page) return;
-  shell->set_focus_in_active_browser(true);
-  SetFocus(page);
-  const int64_t active = shell->ActiveBrowserId();
-  if (shell->Framework() && active > 0) shell->Framework()->NotifyWindowFocus(active, true);
+  shell->host().FocusPresented();
+  HWND focus = GetFocus();
+  shell->set_focus_in_active_browser(focus && (focus == page || IsChild(page, focus)));
 }
 
 bool StartOpenAnimation(LibraryOverlay* overlay) { return StartLibraryOpenAnimation(overlay); }

@@ -252,9 +252,16 @@ void PaneChrome::Relayout() {
       }
     }
   }
+  bool placed = false;
   for (const auto& page : panePages_) {
-    if (Visible(page.get())) page->Relayout();
+    if (!Visible(page.get())) continue;
+    page->Relayout();
+    placed = true;
   }
+  // A placed page came to the front: the shell's layers above the pages (the
+  // Library over the window) go back over it.
+  HWND shell = host_->Hwnd();
+  if (placed && shell && IsWindow(shell)) host_->Restack();
 }
 
 void PaneChrome::Repaint() {

@@ -10,7 +10,9 @@
 // the new-Space panel kept on its slot, a prompt answered as the Library goes
 // storing nothing, the icon chosen in the picker a card's icon
 // button opens, and an item opened over a window opened incognito going to
-// its Space's window.
+// its Space's window, and a Space made in the Library over a new tab page
+// leaving the Library in front, and Escape over a new tab page giving the
+// keys back to its field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "ixo_library_view.h"
 #include "ixo_local_store.h"
 #include "ixo_menu.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_prompt.h"
 #include "ixo_prompt_variants.h"
 #include "ixo_shell_window_host_interfaces.h"
@@ -807,6 +810,123 @@ TEST_F(IxoLibraryInputTest, DeletingTheShownSpaceFromItsCardMovesTheWindowOffIt)
   if (View()) {
     for (const SpaceCard& c : View()->cards()) EXPECT_NE(c.entry.id, space_);
   }
+}
+
+// A Space made with the Library's new-Space panel (real clicks and typing)
+// over a window that shows its native new tab page leaves the Library in
+// front: the page, placed again as the window follows the new Space, does
+// not come up over it. The window is one opened incognito (Ctrl+Shift+N) and
+// the person's own window on a new tab (Ctrl+T).
+TEST_F(IxoLibraryInputTest, ASpaceMadeInTheLibraryOverANewTabPageKeepsTheLibraryInFront) {
+  const auto privateWindow = [&]() -> IxoShellWindow* {
+    for (ixo_framework::WindowId id : engine_->window_ids()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+      if (shell && shell != shell_ && shell->params().incognito && shell->window_handle() &&
+          IsWindowVisible(shell->window_handle())) {
+        return shell;
+      }
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    const wchar_t* keys;
+    bool incognito;
+  } cases[] = {
+      {"a window opened incognito", L"key ctrl+shift+n", true},
+      {"the person's window on a new tab", L"key ctrl+t", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    Input(c.keys);
+    IxoShellWindow* shell = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      shell = c.incognito ? privateWindow() : shell_;
+      PaneChrome* panes = shell ? shell->pane_chrome() : nullptr;
+      return panes && panes->IsNewTabPageOpen();
+    })) << "no new tab page shows";
+    const HWND window = shell->window_handle();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(window));
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
+    })) << "Ctrl+Shift+L opened no Library";
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }));
+    }
+    ClickAt(Screen(View()->new_space_rect()));
+    ASSERT_TRUE(PumpUntil([&] {
+      return View()->create_panel() && View()->create_panel()->Hwnd() &&
+             IsWindowVisible(View()->create_panel()->Hwnd());
+    })) << "the button opens the panel";
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    Input(L"type --delay 40 Trip");
+    IxoCreateSpacePanel* panel = View()->create_panel();
+    IxoCreateSpacePanel::Geometry g;
+    panel->ComputeGeometry(&g);
+    RECT create = g.createButton;
+    MapWindowPoints(panel->Hwnd(), nullptr, reinterpret_cast<POINT*>(&create), 2);
+    const size_t before = manager_->spaces.size();
+    ClickAt(create);
+    ASSERT_TRUE(PumpUntil([&] { return manager_->spaces.size() > before; }))
+        << "the panel made no Space";
+    ASSERT_TRUE(PumpUntil([&] { return View() && !View()->create_panel(); }))
+        << "the panel stays";
+    // The child window on top in the middle of the Library's content.
+    const auto topmost = [&] {
+      const RECT content = View()->content_rect();
+      POINT p{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+      MapWindowPoints(View()->Hwnd(), window, &p, 1);
+      return ChildWindowFromPointEx(window, p, CWP_SKIPINVISIBLE);
+    };
+    EXPECT_TRUE(PumpUntil([&] { return topmost() == View()->Hwnd(); }))
+        << "the new tab page came up over the Library";
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+        area, nullptr,
+        ixo_test::ExeDir() + (c.incognito ? L"\\library_space_made_incognito.png"
+                                          : L"\\library_space_made_new_tab.png")));
+    CloseLibraryOverlay();
+    ASSERT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }));
+  }
+}
+
+// Escape (a real key) closing the Library over a new tab page gives the keys
+// back to the page's own address field, where the person types on, not to
+// the engine window under it.
+TEST_F(IxoLibraryInputTest, EscapeClosingTheLibraryOverANewTabPageGivesItsFieldTheKeys) {
+  Input(L"key ctrl+t");
+  ASSERT_TRUE(PumpUntil([&] {
+    PaneChrome* panes = shell_->pane_chrome();
+    return panes && panes->IsNewTabPageOpen() && panes->ActivePanePage() &&
+           panes->ActivePanePage()->address_field();
+  })) << "Ctrl+T showed no new tab page";
+  const HWND field = shell_->pane_chrome()->ActivePanePage()->address_field();
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] {
+    return View() && !View()->animating() && GetFocus() == View()->Hwnd();
+  })) << "the Library took no keys";
+  Input(L"key Escape");
+  ASSERT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "Escape left the Library";
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == field; }))
+      << "the new tab page's field has no keys";
+  Input(L"type --delay 40 zq");
+  EXPECT_TRUE(PumpUntil([&] {
+    wchar_t text[64] = {};
+    GetWindowTextW(field, text, 64);
+    return std::wstring(text) == L"zq";
+  })) << "what is typed lands elsewhere";
 }
 
 }  // namespace
