@@ -202,6 +202,12 @@ struct CornerFringeSet {
       picture.pixels.assign(canvas.pixels,
                             canvas.pixels + static_cast<size_t>(canvas.width) * canvas.height);
       HWND window = fringe[i]->Hwnd();
+      // A see-through sibling clips nothing beneath it: the engine's page
+      // would paint over the fringe. Hit testing keeps it click-through.
+      const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+      if (ex & WS_EX_TRANSPARENT) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+      }
       SetPropW(window, kFringePictureProperty, &picture);
       const std::vector<uint32_t>& pixels = picture.pixels;
       const int side = picture.side;
@@ -338,6 +344,10 @@ LRESULT IxoLayerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
       *handled = true;
       return 0;
     }
+  }
+  if (message == WM_NCHITTEST && GetPropW(Hwnd(), kFringePictureProperty)) {
+    *handled = true;
+    return HTTRANSPARENT;
   }
   switch (message) {
     case WM_PAINT:

@@ -6,6 +6,7 @@
 #include "ixo_bookmark_manager.h"
 #include "ixo_omnibox_session_access.h"
 #include "ixo_engine_window_cache.h"
+#include "ixo_layered.h"
 #include "ixo_library_overlay.h"
 #include "ixo_new_tab_page.h"
 #include "ixo_omnibox_session.h"
@@ -341,7 +342,10 @@ int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
   facts.content = layout.content;
   GetClientRect(hwnd_, &facts.client);
   facts.performanceLayout = layout_mode_ == kIxoShellLayoutPerformance;
-  facts.maximized = IsZoomed(hwnd_) != FALSE;
+  // Where the desktop rounds no window corner (Wine), the window's own
+  // bottom-right corner is square: a rounded layer there would uncover the
+  // engine's page outside its arc, as when maximised.
+  facts.maximized = IsZoomed(hwnd_) != FALSE || !DesktopComposes();
   facts.chromeSuppressed = host_.window_fullscreen();
   facts.dpi = dpi_;
   return ixo_client::ContentCornerMask(rect, facts);
