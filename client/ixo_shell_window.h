@@ -258,7 +258,11 @@ class IxoShellWindow final : public IxoHostedShell,
   // layout, the hosts and the width drags read and write.
   int sidebar_width() const { return sidebar_width_; }
   void set_sidebar_width(int width) { sidebar_width_ = width; }
-  bool sidebar_hidden() const { return sidebar_hidden_; }
+  // A sidebar hidden in another layout is not hidden in the comfortable one,
+  // whose tabs run across the title band; it is hidden again on the way back.
+  bool sidebar_hidden() const {
+    return sidebar_hidden_ && layout_mode_ != kIxoShellLayoutComfortable;
+  }
   void set_sidebar_hidden(bool hidden) { sidebar_hidden_ = hidden; }
   bool IsIncognito() const;
   void WindowStateValues(ShellWindowStateValues* out) const;

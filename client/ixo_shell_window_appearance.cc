@@ -102,7 +102,7 @@ uint32_t IxoShellWindow::CardBackdropColor() {
 }
 
 bool IxoShellWindow::IsCursorOverSidebar() {
-  if (!window_handle() || sidebar_hidden_) return false;
+  if (!window_handle() || sidebar_hidden()) return false;
   POINT cursor{};
   if (!GetCursorPos(&cursor)) return false;
   HWND under = WindowFromPoint(cursor);

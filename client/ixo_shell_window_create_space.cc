@@ -20,7 +20,7 @@ IxoSpacesStrip* StripOf(IxoShellWindowHosts* hosts) { return hosts ? hosts->stri
 bool IxoShellWindow::PressStripAddButton(POINT client) {
   IxoSpacesStrip* strip = StripOf(hosts_.get());
   // A hidden sidebar shows its strip only on the floating panel.
-  if (!strip || (sidebar_hidden_ && !hosts_->PaintsFloatingPanel())) return false;
+  if (!strip || (sidebar_hidden() && !hosts_->PaintsFloatingPanel())) return false;
   const RECT button = strip->addButtonRect();
   if (!PtInRect(&button, client)) return false;
   // A second press while the inline panel is open changes nothing.

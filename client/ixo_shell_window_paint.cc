@@ -87,7 +87,7 @@ ShellPaintInput IxoShellWindow::PaintInputFor(const IxoShellLayout& layout,
     in.hoverKind = hosts_->HighlightedElementKind();
     in.hoverIndex = hosts_->HighlightedElementIndex();
   }
-  in.sidebarHidden = sidebar_hidden_;
+  in.sidebarHidden = sidebar_hidden();
   in.presentedMarked = host_.IsPresentedBrowserMarked();
   // The focus shows only in the field.
   if (!field_state_read_ || !PaintMisses(layout.urlField)) field_focused_ = AddressFieldFocused();

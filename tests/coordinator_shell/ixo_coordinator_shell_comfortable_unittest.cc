@@ -188,6 +188,50 @@ TEST_F(IxoShellComfortableTest, TheNewTabButtonAfterTheTabsIsDrawnAndAClickOpens
       << "the click opened a tab";
 }
 
+// A sidebar hidden in another layout leaves the tabs across the title band
+// as they are: drawn, and taking a real click.
+TEST_F(IxoShellComfortableTest, TabsShowAndTakeClicksAfterTheSidebarWasHiddenElsewhere) {
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  const ixo_framework::TabId first = ActiveTab();
+  OpenTab("https://second.example/");
+  ASSERT_TRUE(PumpUntil([&] { return ActiveTab() != first; }));
+  coordinator_->SetLayoutMode(kIxoShellLayoutBalanced);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutBalanced; }));
+  SetForegroundWindow(shell_->window_handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == shell_->window_handle(); }));
+  Keys(L"ctrl+s");
+  ASSERT_TRUE(PumpUntil([&] { return shell_->hosts()->sidebar_hidden(); }, 15000))
+      << "Ctrl+S hid the sidebar";
+  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] {
+    Sync();
+    const std::vector<SidebarTabRow>& rows = view->TabRows();
+    const RECT button = view->NewTabButtonRect();
+    return shell_->layout_mode() == kIxoShellLayoutComfortable && rows.size() == 2 &&
+           !IsRectEmpty(&rows[0].rect) && !IsRectEmpty(&button);
+  })) << "the strip lays out both tabs";
+  const RECT row = view->TabRows()[0].rect;
+  const RECT button = view->NewTabButtonRect();
+  const IxoShellLayout l = Layout();
+
+  Repaint();
+  ScreenshotWindow(L"comfortable_tabs_after_hidden_sidebar.png");
+  const ScreenPixels pixels(shell_->window_handle(), l.titleBand);
+  const int mid = (row.top + row.bottom) / 2;
+  // Past the new-tab button the band shows only its own background.
+  const COLORREF band = pixels.At(button.right + 12, mid);
+  EXPECT_TRUE(DrawsIn(pixels, RECT{row.left + 4, mid - 6, row.right - 4, mid + 6}, band))
+      << "the first tab is drawn";
+
+  const POINT over{(row.left + row.right) / 2, mid};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(over) + L" click 1"));
+  EXPECT_TRUE(PumpUntil([&] { return ActiveTab() == first; }, 15000))
+      << "the click on the first tab activated it";
+}
+
 // The wheel tilted right over tabs side by side pages on by one tab a notch,
 // also for the notches that closely follow the first one.
 TEST_F(IxoShellComfortableTest, EachNotchOfTheTiltedWheelOverTheTabsPagesOnByATab) {

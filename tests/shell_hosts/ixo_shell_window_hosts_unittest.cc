@@ -347,11 +347,21 @@ TEST_F(ShellWindowHostsTest, TheLeftBorderShowsTheFloatingPanelOnlyWithTabsInThe
 
   shell_->SetLayoutMode(kIxoShellLayoutComfortable);
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-  ASSERT_TRUE(shell_->sidebar_hidden());
+  // The tabs across the band are not hidden with the other layouts' sidebar.
+  ASSERT_FALSE(shell_->sidebar_hidden());
   ASSERT_EQ(hosts->floating().window(), nullptr);
   pointerOnBorder();
   EXPECT_EQ(hosts->floating().window(), nullptr);
   EXPECT_FALSE(hosts->floating().revealed());
+
+  // Back in a layout with a sidebar, it is hidden as it was, and the border
+  // shows the panel again.
+  shell_->SetLayoutMode(kIxoShellLayoutBalanced);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_TRUE(shell_->sidebar_hidden());
+  ASSERT_NE(hosts->floating().window(), nullptr);
+  pointerOnBorder();
+  EXPECT_TRUE(hosts->floating().revealed());
 }
 
 TEST_F(ShellWindowHostsTest, SidebarHostAnswers) {
