@@ -341,6 +341,7 @@ int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
   facts.content = layout.content;
   GetClientRect(hwnd_, &facts.client);
   facts.performanceLayout = layout_mode_ == kIxoShellLayoutPerformance;
+  facts.afterSpaceSwitch = pane_refresh_pending_;
   facts.maximized = IsZoomed(hwnd_) != FALSE;
   facts.chromeSuppressed = host_.window_fullscreen();
   facts.dpi = dpi_;
