@@ -1276,6 +1276,7 @@ bool IxoShellWindow::OnTimerMessage(UINT msg, WPARAM id, LRESULT* result) {
       return true;
     case kTimerPaneRefresh:
       KillTimer(hwnd_, id);
+      pane_refresh_pending_ = false;
       if (PaneChrome* panes = pane_chrome()) panes->Refresh();
       return true;
     default:

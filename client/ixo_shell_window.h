@@ -486,6 +486,9 @@ class IxoShellWindow final : public IxoHostedShell,
   bool close_pending_ = false;
   bool model_dirty_ = false;
   bool model_refresh_posted_ = false;
+  // Timer 1324 runs after a Space switch: the content's top corners stay
+  // square until it ends.
+  bool pane_refresh_pending_ = false;
   // A restack posted for a size change has not run yet: a live resize's
   // many size steps share it.
   bool size_restack_posted_ = false;

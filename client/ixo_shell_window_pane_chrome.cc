@@ -342,6 +342,7 @@ int IxoShellWindow::ContentCornerMask(const RECT& rect) const {
   facts.content = layout.content;
   GetClientRect(hwnd_, &facts.client);
   facts.performanceLayout = layout_mode_ == kIxoShellLayoutPerformance;
+  facts.afterSpaceSwitch = pane_refresh_pending_;
   // Where the desktop rounds no window corner (Wine), the window's own
   // bottom-right corner is square: a rounded layer there would uncover the
   // engine's page outside its arc, as when maximised.

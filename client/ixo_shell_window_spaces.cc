@@ -213,6 +213,7 @@ void IxoShellWindow::FinishSpaceSlide() {
   HWND presented = host_.presented_handle();
   if (incoming) {
     if (layout_mode_ == kIxoShellLayoutPerformance && window_handle()) {
+      pane_refresh_pending_ = true;
       SetTimer(hwnd_, kTimerPaneRefresh, kPaneRefreshMs, nullptr);
     }
     VeilContentForSwitch();

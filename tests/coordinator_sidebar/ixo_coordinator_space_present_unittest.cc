@@ -2,7 +2,8 @@
 // the stand-in engine, with this build's own neighbours: what the engine
 // learns of the browser left and the browser shown, the strip's swap around
 // a resize, at the ends of the list and with no sidebar frame to end it (the
-// sidebar hidden, the window behind the gate), the create form's colours under an
+// sidebar hidden, the window behind the gate), the page's top corners kept
+// square just after a switch, the create form's colours under an
 // appearance change, the engine's contents-fill flag, the split chip over a
 // side surface, the reader view's colours and a click on a reader over a
 // split pane, a tab drag that another Space shown under it ends with nothing
@@ -1125,6 +1126,50 @@ TEST_F(IxoCoordinatorSpacePresentTest, AVeilCoversTheNewTabPageThroughASwitchUnt
     EXPECT_FALSE(IsWindowVisible(veil)) << "the window's own change lifts the veil at once";
     EXPECT_TRUE(IsWindow(veil)) << "kept for the next switch";
     ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+  }
+}
+
+// In the performance layout the page's top corners stay square for a short
+// while after a click on another Space's pip, then round again: read in the
+// turn the switch ends, before its timer can run, and once it has run.
+TEST_F(IxoCoordinatorSpacePresentTest, ThePagesTopCornersStaySquareJustAfterASpaceSwitch) {
+  ASSERT_NO_FATAL_FAILURE(OpenShell());
+  coordinator().settings_controller().shell_preferences().SetLayoutMode(
+      kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
+  ASSERT_NO_FATAL_FAILURE(AddTwoSpaces());
+  IxoNewTabPage* page = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    PaneChrome* panes = shell_->pane_chrome();
+    page = panes ? panes->pane_page(0) : nullptr;
+    return page && page->Hwnd() && IsWindowVisible(page->Hwnd());
+  })) << "the new Space shows the new tab page";
+  auto top_rounded = [&] { return (shell_->ContentCornerMask(shell_->content_rect()) & 1) != 0; };
+  auto page_top_rounded = [&] {
+    HWND fringe = page->FringeWindowForTesting(0);
+    return fringe && IsWindowVisible(fringe);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return top_rounded() && page_top_rounded(); }, 15000))
+      << "a settled window rounds the page's top left corner";
+  for (const std::string* space : {&first_, &second_}) {
+    SCOPED_TRACE(*space);
+    ASSERT_NO_FATAL_FAILURE(ClickPip(*space));
+    int during = -1;
+    bool page_during = true;
+    ASSERT_TRUE(PumpHoldingVeil([&] {
+      HWND veil = VeilOf(window_);
+      if (shell_->CurrentSpaceId() != *space || !veil || !IsWindowVisible(veil)) return false;
+      during = shell_->ContentCornerMask(shell_->content_rect());
+      page_during = page_top_rounded();
+      return true;
+    }, 15000)) << "the switch ends";
+    EXPECT_EQ(during & 3, 0) << "no top corner is rounded just after the switch";
+    EXPECT_NE(during & 4, 0) << "the bottom left corner stays rounded";
+    EXPECT_FALSE(page_during) << "the new tab page's top left corner is square";
+    if (space == &first_) Screenshot(L"ixo_space_switch_square_corners.png");
+    ASSERT_TRUE(PumpUntil([&] { return top_rounded() && page_top_rounded(); }, 15000))
+        << "the top corners round again once the switch has settled";
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); }, 15000));
   }
 }
 
