@@ -270,17 +270,23 @@ void IxoKioskShell::ToggleExtensionsPopover() {
 void IxoKioskShell::CopyLink() {
   if (url_.empty() || !OpenClipboard(Hwnd())) return;
   EmptyClipboard();
+  bool taken = false;
   const size_t bytes = (url_.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
     if (void* data = GlobalLock(memory)) {
       memcpy(data, url_.c_str(), bytes);
       GlobalUnlock(memory);
-      if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-    } else {
-      GlobalFree(memory);
+      taken = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
     }
+    if (!taken) GlobalFree(memory);
   }
   CloseClipboard();
+  // The check mark promises the link is on the clipboard.
+  if (!taken) {
+    LOG(WARNING) << "[IxoKiosk] copy link: the clipboard refused the text, error "
+                 << GetLastError();
+    return;
+  }
   copied_ = true;
   if (Hwnd() && copyTimer_) SetTimer(copyTimer_, kCopiedMs, false);
   Invalidate();
@@ -304,8 +310,12 @@ void IxoKioskShell::ShowSpaceMenu() {
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   std::vector<HBITMAP> bitmaps;
+  // The list can change while the menu is open (sync, a page update), so
+  // the pick is read by id from the entries the menu was built from.
+  std::vector<std::string> ids;
   for (size_t i = 0; i < spaces_.size(); ++i) {
     const KioskSpaceEntry& entry = spaces_[i];
+    ids.push_back(entry.id);
     const UINT id = static_cast<UINT>(i + 1);
     const bool chosen = entry.id == selectedSpace_;
     AppendMenuW(menu, MF_STRING | (chosen ? MF_CHECKED : 0), id, entry.label.c_str());
@@ -325,7 +335,22 @@ void IxoKioskShell::ShowSpaceMenu() {
       nullptr));
   DestroyMenu(menu);
   for (HBITMAP bitmap : bitmaps) DeleteObject(bitmap);
-  if (chosen >= 1 && chosen <= spaces_.size()) MoveToSpace(spaces_[chosen - 1].id);
+  if (chosen < 1 || chosen > ids.size()) return;
+  const std::string& picked = ids[chosen - 1];
+  if (picked != kKioskNewIncognitoSpace && !SpaceStillListed(picked)) {
+    LOG(INFO) << "[IxoKiosk] window " << windowId_ << ": Space '" << picked
+              << "' went away while its menu was open";
+    return;
+  }
+  MoveToSpace(picked);
+}
+
+bool IxoKioskShell::SpaceStillListed(const std::string& space_id) const {
+  if (!host_) return false;
+  for (const SpaceListEntry& space : host_->SpaceList()) {
+    if (space.id == space_id) return true;
+  }
+  return false;
 }
 
 void IxoKioskShell::SetPreferredSpace(const std::string& space_id) {

@@ -98,6 +98,7 @@ class IxoKioskShell final : public IxoFramedWindow, public IxoHostedKiosk {
   void PlaceEngineWindow();
   void FocusOnce();
   void ShowSpaceMenu();
+  bool SpaceStillListed(const std::string& space_id) const;
   const KioskSpaceEntry* ShownEntry() const;
 
   ixo_framework::WindowId windowId_;

@@ -482,12 +482,22 @@ bool EndMenusOf(HWND window) {
   return false;
 }
 
+namespace {
+// The system's, unless a test makes it fail.
+LayeredAttributesFn g_layered_attributes = &SetLayeredWindowAttributes;
+}  // namespace
+
 void FadeInWindow(HWND window, const POINT* origin) {
   RevealTables& tables = Tables();
   if (!window || tables.reveals.count(window)) return;
   const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-  if (!SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA)) return;
+  const bool added = !(ex & WS_EX_LAYERED);
+  if (added) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+  if (!g_layered_attributes(window, 0, 0, LWA_ALPHA)) {
+    // A layered window without attributes never shows; unanimated is better.
+    if (added) SetWindowLongPtrW(window, GWL_EXSTYLE, ex);
+    return;
+  }
   RevealState state;
   if (origin) {
     state.origin = *origin;
@@ -546,5 +556,9 @@ void InstallWindowReveal() {
 }
 
 bool HasRevealOriginForTesting(HWND window) { return Tables().origins.count(window) != 0; }
+
+void SetLayeredAttributesForTesting(LayeredAttributesFn fn) {
+  g_layered_attributes = fn ? fn : &SetLayeredWindowAttributes;
+}
 
 }  // namespace ixo_client

@@ -40,5 +40,8 @@ bool HasPaintedContent(const uint32_t* pixels, int width, int height);
 BYTE RevealFadeAlpha(double elapsedMs);
 // Whether the window still has a remembered reveal origin.
 bool HasRevealOriginForTesting(HWND window);
+// Stands in for SetLayeredWindowAttributes in FadeInWindow; null restores it.
+using LayeredAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+void SetLayeredAttributesForTesting(LayeredAttributesFn fn);
 
 }  // namespace ixo_client

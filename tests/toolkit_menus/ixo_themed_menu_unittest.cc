@@ -272,6 +272,33 @@ TEST_F(IxoRevealTest, FlyOutDuringRevealOnlyCancelsIt) {
   FadeInWindow(nullptr, nullptr);
 }
 
+// A window the reveal cannot make transparent shows normally, unanimated,
+// with the extended style it had.
+TEST_F(IxoRevealTest, AFailedLayeredAlphaLeavesTheWindowAsItWas) {
+  SetLayeredAttributesForTesting([](HWND, COLORREF, BYTE, DWORD) -> BOOL {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  });
+  struct Case {
+    const char* what;
+    bool layered_before;
+  };
+  for (const Case& c : {Case{"plain window", false}, Case{"already layered", true}}) {
+    SCOPED_TRACE(c.what);
+    TestWindow window;
+    if (c.layered_before) {
+      SetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE,
+                        GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE) | WS_EX_LAYERED);
+      ASSERT_TRUE(SetLayeredWindowAttributes(window.hwnd(), 0, 255, LWA_ALPHA));
+    }
+    const LONG_PTR before = GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE);
+    FadeInWindow(window.hwnd(), nullptr);
+    EXPECT_FALSE(IsRevealing(window.hwnd()));
+    EXPECT_EQ(GetWindowLongPtrW(window.hwnd(), GWL_EXSTYLE), before);
+  }
+  SetLayeredAttributesForTesting(nullptr);
+}
+
 class IxoThemedMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
