@@ -2,6 +2,7 @@
 
 #include "ixo_windows.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -418,9 +419,13 @@ std::wstring I18nFormatNumber(const std::wstring& number, int32_t decimals) {
   for (wchar_t c : integer) {
     if (c >= L'0' && c <= L'9') value = value * 10 + static_cast<uint64_t>(c - L'0');
   }
-  // Magnitudes beyond int64 cannot come from I18nFormatInteger; clamp them.
-  const int64_t shown = value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
-  std::wstring result = FormatGroupedInteger(shown, thousand_sep, 3, 3);
+  // Larger magnitudes cannot come from I18nFormatInteger; clamp them to the
+  // range of its values, whose most negative one lies one beyond INT64_MAX.
+  const uint64_t most = static_cast<uint64_t>(INT64_MAX) + (negative_value ? 1 : 0);
+  std::wstring result =
+      value >= most && negative_value
+          ? FormatGroupedInteger(INT64_MIN, thousand_sep, 3, 3).substr(1)
+          : FormatGroupedInteger(static_cast<int64_t>(std::min(value, most)), thousand_sep, 3, 3);
   if (negative_value) result.insert(0, L"-");
   if (decimals > 0 && dot != std::wstring::npos) result += decimal_sep + number.substr(dot + 1);
   return result;

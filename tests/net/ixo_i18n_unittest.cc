@@ -298,6 +298,8 @@ TEST_F(IxoI18nTest, NumbersFollowTheLocaleOrTheHandBuiltForm) {
   ASSERT_EQ(I18nActiveLocale(), "qqq");
   EXPECT_EQ(I18nFormatInteger(12345), L"12,345");
   EXPECT_EQ(I18nFormatInteger(-9876543), L"-9,876,543");
+  EXPECT_EQ(I18nFormatInteger(INT64_MIN), L"-9,223,372,036,854,775,808");
+  EXPECT_EQ(I18nFormatInteger(INT64_MAX), L"9,223,372,036,854,775,807");
   EXPECT_EQ(I18nFormatNumber(L"1234.5678", 2), L"1,234.5678");
   EXPECT_EQ(I18nFormatNumber(L"1234.5678", 0), L"1,234");
 }
