@@ -90,10 +90,7 @@ bool IsAddressFieldPressAt(const ChromeScene& scene, POINT p) {
   const IxoShellLayout& l = *scene.layout;
   if (!Inside(l.urlField, p)) return false;
   if (scene.sidebarFocus || scene.stripBusy || scene.paneSuggestionsOpen) return false;
-  // With the sidebar hidden the field shows only on the revealed panel.
-  if (scene.sidebarCollapsed && l.mode == kIxoShellLayoutPerformance && !scene.sidebarFloating) {
-    return false;
-  }
+  if (scene.sidebarCollapsed && l.mode == kIxoShellLayoutPerformance) return false;
   if (ReaderButtonShown(scene, p) && Inside(l.reader, p)) return false;
   if (AddressButtonsShown(scene, p) && (Inside(l.copyLink, p) || Inside(l.siteInfo, p))) {
     return false;
@@ -434,13 +431,6 @@ void IxoShellWindowPress::RunPress(const ChromeHit& hit, const IxoShellLayout& l
       // A press beside the text while suggestions show leaves the edit as it is.
       if (IxoOmniboxSessionAccess* session = shell_.omnibox_session();
           session && session->IsPopupVisible(true)) {
-        return;
-      }
-      // The window's own edit hides with the docked sidebar, and the bar has
-      // no field on the window to anchor to: it opens unanchored instead.
-      if (IxoOmniboxSessionAccess* session = shell_.omnibox_session();
-          session && hosts && hosts->sidebar_hidden() && hosts->PaintsFloatingPanel()) {
-        session->OpenFloating(/*toggle=*/false, /*forNewTab=*/false);
         return;
       }
       if (IxoShellAddressField* field = shell_.address_field()) field->BeginEdit();

@@ -12,8 +12,6 @@
 #include "ixo_floating_sidebar.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
-#include "ixo_sidebar_panel_reveal.h"
-#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -64,49 +62,6 @@ TEST_F(IxoCoordinatorSidebarShortcutTest, CtrlSOverTheSidebarLeavesThePanelUnder
   Keys(L"ctrl+s");
   EXPECT_TRUE(PumpUntil([&] { return !hosts.sidebar_hidden(); }));
   EXPECT_EQ(hosts.floating().window(), nullptr);
-}
-
-// The focused edit control of this thread, when one shows.
-HWND FocusedEdit() {
-  HWND focus = GetFocus();
-  wchar_t name[16]{};
-  if (!focus || !IsWindowVisible(focus) || !GetClassNameW(focus, name, 16)) return nullptr;
-  return _wcsicmp(name, L"Edit") == 0 ? focus : nullptr;
-}
-
-std::wstring TextOf(HWND edit) {
-  wchar_t text[256]{};
-  GetWindowTextW(edit, text, 256);
-  return text;
-}
-
-// With the performance layout's sidebar hidden, the address field shows on
-// its panel only: a click there gives the typing a field, as the docked one.
-TEST_F(IxoCoordinatorSidebarShortcutTest, TheAddressFieldOnTheHiddenSidebarsPanelTakesTyping) {
-  shell_->SetLayoutMode(kIxoShellLayoutPerformance);
-  ASSERT_TRUE(PumpUntil([&] { return shell_->layout_mode() == kIxoShellLayoutPerformance; }));
-  HWND panel = HideSidebarAndRevealPanel(shell_);
-  ASSERT_NE(panel, nullptr);
-  IxoShellWindowHosts& hosts = *shell_->hosts();
-  RECT field{};
-  {
-    IxoShellWindowHosts::FloatingLayoutScope onPanel(&hosts);
-    field = hosts.ComputeLayout(true).urlField;
-  }
-  ASSERT_GT(field.right - field.left, 80) << Text(field);
-  // Past the page icon, short of the buttons at the field's right end.
-  POINT press{field.left + 48, (field.top + field.bottom) / 2};
-  ClientToScreen(panel, &press);
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + std::to_wstring(press.x) + L" " +
-                                   std::to_wstring(press.y) + L" click 1"));
-  ASSERT_TRUE(PumpUntil([] { return FocusedEdit() != nullptr; }, 15000))
-      << "the click gave no field the keys";
-  HWND edit = FocusedEdit();
-  Keys(L"ctrl+a");
-  Type(L"typed.example");
-  EXPECT_TRUE(PumpUntil([&] { return TextOf(edit) == L"typed.example"; }, 15000))
-      << "the field holds \"" << WideToUtf8(TextOf(edit)) << "\"";
-  ScreenshotWindow(L"coordinator_sidebar_panel_address_typed.png");
 }
 
 // Between the key and the message it posts, a change of the custom shortcuts
