@@ -3,6 +3,7 @@
 #include <winhttp.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -382,22 +383,28 @@ bool ParseHttpUrl(const std::string& url, std::wstring* host, std::wstring* path
   const std::string_view authority = rest.substr(0, slash);
   const std::string_view path_part = slash == std::string_view::npos ? "/" : rest.substr(slash);
   if (authority.empty()) return false;
-  // "user@host" would otherwise reach WinHTTP as a host name.
-  if (authority.find('@') != std::string_view::npos) return false;
   std::string_view host_part = authority;
+  long long port_value = *port;
   const size_t colon = authority.find(':');
   if (colon != std::string_view::npos) {
     host_part = authority.substr(0, colon);
-    const std::string_view digits = authority.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) return false;
-    unsigned value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + static_cast<unsigned>(c - '0');
+    // Read as atoi reads: leading white space, an optional sign, the digits up
+    // to the first non-digit; none gives 0, and the value saturates at the
+    // 32-bit signed range.
+    std::string_view digits = authority.substr(colon + 1);
+    size_t i = 0;
+    while (i < digits.size() && (digits[i] == ' ' || (digits[i] >= '\t' && digits[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) negative = digits[i++] == '-';
+    long long value = 0;
+    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) {
+      value = std::min<long long>(value * 10 + (digits[i] - '0'), 2147483648LL);
     }
-    *port = value;
+    port_value = negative ? std::max<long long>(-value, -2147483648LL)
+                          : std::min<long long>(value, 2147483647LL);
+    *port = port_value < 0 ? 0 : static_cast<unsigned>(port_value);
   }
-  if (host_part.empty() || *port < 1 || *port > 65535) return false;
+  if (host_part.empty() || port_value < 1 || port_value > 65535) return false;
   *host = Utf8ToWide(host_part);
   *path = Utf8ToWide(path_part);
   return true;

@@ -35,16 +35,20 @@ TEST(IxoParseHttpUrlTest, SplitsOrRefusesAsTabled) {
       {"https://h:0/", false},
       {"https://h:65536/", false},
       {"https://h:-1/", false},
-      {"https://h:+80/", false},
-      {"https://h: 80/", false},
+      {"https://h:-80/", false},
       {"https://h:/", false},
       {"https://h:abc/", false},
-      // Junk after the port digits is refused, not read as the digits.
-      {"https://h:80abc/", false},
-      {"https://h:443x", false},
-      {"https://h:0000443/", false},
-      // User information would reach the platform as part of the host.
-      {"https://user@h/", false},
+      {"https://h:99999999999/", false},
+      // The port reads as atoi reads it: white space, a sign, then the
+      // digits up to the first non-digit.
+      {"https://h:+80/", true, L"h", L"/", 80, true},
+      {"https://h: 80/", true, L"h", L"/", 80, true},
+      {"https://h:80abc/", true, L"h", L"/", 80, true},
+      {"https://h:443x", true, L"h", L"/", 443, true},
+      {"https://h:0000443/", true, L"h", L"/", 443, true},
+      // The host is passed on as it is, user information included.
+      {"https://user@h/", true, L"user@h", L"/", 443, true},
+      // The port is read after the first colon, here the user's.
       {"https://user:pw@h:443/", false},
       {"https://:443/", false},
       {"https://", false},
