@@ -56,8 +56,11 @@ bool IxoPopover::Open(const WindowClassSpec& spec, HWND owner, SIZE size,
   anchorCentre_ = POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
   if (options_.roundedCorners) {
     const DWORD corner = ixo_win::kDwmwcpRound;
+    // Where nothing composes (Wine), DWM answers success but draws square
+    // corners; the popover then outlines itself as on a refusal.
     roundedApplied_ = SUCCEEDED(DwmSetWindowAttribute(
-        Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner)));
+                          Hwnd(), ixo_win::kDwmwaWindowCornerPreference, &corner, sizeof(corner))) &&
+                      DesktopComposes();
   }
   SetTooltipsEnabled(true);
   SetPropW(Hwnd(), kPopoverProperty, reinterpret_cast<HANDLE>(1));

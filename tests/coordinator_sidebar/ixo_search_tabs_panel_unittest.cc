@@ -5,6 +5,7 @@
 // Enter goes to the chosen one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ixo_coordinator_real_shell_fixture.h"
 #include "ixo_deep_bookmark_chain.h"
 #include "ixo_hit_rect_automation.h"
+#include "ixo_layered.h"
 #include "ixo_shell_window_automation.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window_hosts.h"
@@ -129,6 +131,59 @@ TEST_F(IxoSearchTabsPanelTest, TheEmptyFieldShowsItsHintUntilSomethingIsTyped) {
     ASSERT_TRUE(PumpUntil([] { return IxoSearchTabsPanel::Current() == nullptr; }));
     EXPECT_FALSE(IsWindow(field));
   }
+}
+
+// Where the system draws no rounded corners the panel, opened with the
+// window's own chord, shows a one-pixel frame in its border colour on all
+// four edges, its surface just inside.
+TEST_F(IxoSearchTabsPanelTest, ThePanelIsFramedWhereTheSystemDoesNotRoundIt) {
+  IxoSearchTabsPanel* panel = OpenWithKeys();
+  ASSERT_NE(panel, nullptr);
+  if (DesktopComposes()) GTEST_SKIP() << "the system rounds and frames the panel";
+  const COLORREF surface = panel->palette().surface;
+  const COLORREF border = panel->palette().border;
+  const auto distance = [](uint32_t pixel, COLORREF c) {
+    return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
+           std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
+           std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
+  };
+  const uint32_t surfacePixel = (static_cast<uint32_t>(GetRValue(surface)) << 16) |
+                                (GetGValue(surface) << 8) | GetBValue(surface);
+  ASSERT_GT(distance(surfacePixel, border), 24) << "a frame in the surface colour shows nothing";
+  RECT box{};
+  GetWindowRect(panel->Hwnd(), &box);
+  const int w = box.right - box.left;
+  const int h = box.bottom - box.top;
+  ASSERT_GT(w, 8);
+  ASSERT_GT(h, 8);
+  // Once faded in, the panel's surface shows just inside its left edge.
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        pixels = ixo_test::ScreenAreaPixels(box);
+        return pixels.size() == static_cast<size_t>(w) * h &&
+               distance(pixels[(h - 4) * w + 2], surface) < 8;
+      },
+      15000))
+      << "the panel shows";
+  Screenshot(L"search_tabs_panel_frame.png");
+  struct Edge {
+    const char* name;
+    int x0, y0, dx, dy, n;
+  };
+  const Edge edges[] = {{"top", 0, 0, 1, 0, w},
+                        {"bottom", 0, h - 1, 1, 0, w},
+                        {"left", 0, 0, 0, 1, h},
+                        {"right", w - 1, 0, 0, 1, h}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    int off = 0;
+    for (int i = 0; i < e.n; ++i) {
+      off += distance(pixels[(e.y0 + i * e.dy) * w + e.x0 + i * e.dx], border) > 24;
+    }
+    EXPECT_EQ(off, 0) << "the edge is not framed in the border colour";
+  }
+  EXPECT_LT(distance(pixels[(h - 4) * w + 1], surface), 8) << "inside the frame the surface";
 }
 
 TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) {
