@@ -148,9 +148,18 @@ ULONGLONG AreaLimitMs() {
   return area > 2 * margin ? (area - margin) * 1000 : area * 500;
 }
 
+// Tells the harness this program's own code ran (see tools/wine-exec): a run
+// that ends without it was never started, and is tried again.
+void MarkStarted() {
+  if (const char* started = std::getenv("IXO_TEST_STARTED_FILE"); started && *started) {
+    if (FILE* f = std::fopen(started, "w")) std::fclose(f);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  MarkStarted();
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   testing::InitGoogleTest(&argc, argv);
   // IXO_TEST_HANG_SECONDS sets the limit; 0 turns the watchdog off (for a debugger).
