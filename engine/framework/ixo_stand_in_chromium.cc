@@ -21,6 +21,7 @@ namespace {
 using ixo_framework::TabId;
 
 constexpr DWORD kCallTimeoutMs = 10000;
+constexpr DWORD kSlowCallTimeoutMs = 30000;
 // A restore whose pages have not all loaded by then is left where it stands.
 constexpr DWORD kRestoreLimitMs = 45000;
 
@@ -760,13 +761,15 @@ bool ChromiumPages::SetDownloadPaused(const std::string& url, const std::string&
   if (downloads_session_.empty()) {
     base::DictValue created;
     base::DictValue attached;
+    // Made once and on demand: a busy browser can take longer than a call's
+    // usual wait to make a page, and the pause asked for would be lost.
     if (!connection_.Call("Target.createTarget", "{\"url\":\"chrome://downloads\"}", "", &created,
-                          kCallTimeoutMs) ||
+                          kSlowCallTimeoutMs) ||
         Str(created, "targetId").empty() ||
         !connection_.Call("Target.attachToTarget",
                           "{\"targetId\":" + JsonQuote(Str(created, "targetId")) +
                               ",\"flatten\":true}",
-                          "", &attached, kCallTimeoutMs)) {
+                          "", &attached, kSlowCallTimeoutMs)) {
       return false;
     }
     downloads_session_ = Str(attached, "sessionId");

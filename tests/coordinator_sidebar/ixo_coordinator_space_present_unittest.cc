@@ -1066,11 +1066,16 @@ HWND VeilOf(HWND shell) {
 
 // Pumps until `done`, dropping the posted and timer messages of any veil:
 // its own 48 ms lift would race the move or resize the test makes.
-bool PumpHoldingVeil(const std::function<bool()>& done, ULONGLONG ms = 5000) {
+// With `hold_pane_timer` the shell's after-switch timer is held too (a timer
+// message removed comes again a period later): a loaded machine can take
+// longer than its period to come back to the check.
+bool PumpHoldingVeil(const std::function<bool()>& done, ULONGLONG ms = 5000,
+                     bool hold_pane_timer = false) {
   const ULONGLONG until = GetTickCount64() + ms;
   while (!done() && GetTickCount64() < until) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (hold_pane_timer && msg.message == WM_TIMER && msg.wParam == kTimerPaneRefresh) continue;
       wchar_t name[32] = {};
       if (msg.hwnd) GetClassNameW(msg.hwnd, name, 32);
       if (wcscmp(name, L"IxoRevealVeil") == 0) continue;
@@ -1162,7 +1167,7 @@ TEST_F(IxoCoordinatorSpacePresentTest, ThePagesTopCornersStaySquareJustAfterASpa
       during = shell_->ContentCornerMask(shell_->content_rect());
       page_during = page_top_rounded();
       return true;
-    }, 15000)) << "the switch ends";
+    }, 15000, /*hold_pane_timer=*/true)) << "the switch ends";
     EXPECT_EQ(during & 3, 0) << "no top corner is rounded just after the switch";
     EXPECT_NE(during & 4, 0) << "the bottom left corner stays rounded";
     EXPECT_FALSE(page_during) << "the new tab page's top left corner is square";
