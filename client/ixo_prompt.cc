@@ -761,12 +761,7 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
     MSG msg{};
     while (!done_) {
       const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        // The outer loop must still see the quit message.
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (got == -1) break;
+      if (got == 0 || got == -1) break;
       if (filter && filter(&msg)) {
         if (!IsWindow(hwnd)) break;
         continue;

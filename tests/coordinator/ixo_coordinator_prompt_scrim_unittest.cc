@@ -638,5 +638,56 @@ TEST_F(IxoPromptScrimTest, APromptOfTheSecondWindowLeavesTheFirstUsableAndReturn
   EXPECT_FALSE(FindWindowW(L"IxoDialogScrim", nullptr)) << "a scrim stayed";
 }
 
+// Posts the thread's quit from inside the prompt's own loop.
+void CALLBACK QuitWhilePromptRuns(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostQuitMessage(7);
+}
+
+void QuitOnceShown(IxoPrompt*, void* context) {
+  *static_cast<bool*>(context) = true;
+  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &QuitWhilePromptRuns);
+}
+
+TEST_F(IxoPromptScrimTest, AQuitEndsThePromptOverTheWindowAndIsNotPostedAgain) {
+  OpenTab("https://second.example/");
+  HWND shell = shell_->window_handle();
+  bool asked = false;
+  SetPromptObserverForTesting(&QuitOnceShown, &asked);
+  SetForegroundWindow(shell);
+  ASSERT_TRUE(ixo_test::WaitForForeground(shell));
+  // "Bookmark All Tabs" asks for the folder's name.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+shift+d"));
+  // The test's own pump, so a quit posted again is seen, not dispatched.
+  bool quitSeen = false;
+  auto drain = [&] {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quitSeen = true;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  };
+  const ULONGLONG until = GetTickCount64() + 15000;
+  auto ended = [&] {
+    return asked && IsWindowEnabled(shell) && !FindWindowW(L"IxoDialogScrim", nullptr);
+  };
+  while (!ended() && GetTickCount64() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    drain();
+  }
+  SetPromptObserverForTesting(nullptr, nullptr);
+  ASSERT_TRUE(asked) << "the chord asked nothing";
+  ASSERT_TRUE(ended()) << "the quit did not end the prompt";
+  drain();
+  EXPECT_FALSE(quitSeen) << "the prompt posted the quit again";
+  HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+  EXPECT_TRUE(!prompt || !IsWindowVisible(prompt)) << "the prompt stayed in sight";
+  EXPECT_TRUE(ixo_test::WaitForForeground(shell));
+}
+
 }  // namespace
 }  // namespace ixo_client

@@ -325,13 +325,12 @@ TEST_F(IxoPromptRunTest, DestructiveConfirmationHasNoDefaultAndFocusesCancel) {
   EXPECT_EQ(script_.next, 2u);
 }
 
-TEST_F(IxoPromptRunTest, QuitMessageEndsThePromptAndIsPostedAgain) {
+TEST_F(IxoPromptRunTest, QuitMessageEndsThePromptAndIsNotPostedAgain) {
   Then([](IxoPrompt*) { PostQuitMessage(7); });
   EXPECT_EQ(ShowPrompt(owner_, L"T", nullptr, {{L"A", 0}}, 0, 0), -1);
   EXPECT_TRUE(IsWindowEnabled(owner_));
   MSG msg{};
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(IxoPromptRunTest, PromptDestroyedFromOutsideEndsTheLoop) {
