@@ -234,7 +234,8 @@ void FileIconCache::Clear() {
 DownloadCueFlags UpdateDownloadCue(DownloadCueState* state, ixo_framework::WindowId window,
                                    const std::vector<DownloadItem>& items) {
   DownloadCueFlags flags;
-  int32_t newest = -1;
+  // The largest id, however low; -1 only for an empty list.
+  int32_t newest = items.empty() ? -1 : items.front().id;
   bool any_active = false;
   for (const DownloadItem& item : items) {
     newest = std::max(newest, item.id);

@@ -120,6 +120,34 @@ TEST_F(ShellDownloadWatchTest, ASecondNewDownloadRestartsThePulse) {
   EXPECT_EQ(shell_->downloads_watch().pulseAnimation, 0);
 }
 
+// The highest id of a window's first list is recorded as it is, however low,
+// so only a higher one later starts the cue.
+TEST_F(ShellDownloadWatchTest, TheFirstListsHighestIdIsKeptEvenBelowZero) {
+  struct Case {
+    const char* first;
+    const char* next;
+    bool cue;
+  } cases[] = {
+      {R"([{"id":-5,"state":"complete"}])", R"([{"id":-5,"state":"complete"},{"id":-3}])", true},
+      {R"([{"id":-5},{"id":-3}])", R"([{"id":-4}])", false},
+      {"[]", R"([{"id":0}])", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    shell_.reset();
+    window_ = OpenEngineWindow();
+    ASSERT_GT(window_, 0);
+    MakeShell(window_, "low" + std::to_string(n++));
+    Downloads(c.first);
+    shell_->DownloadWatchTick();
+    ASSERT_EQ(shell_->download_cue().cues, 0) << c.first;
+    Downloads(c.next);
+    shell_->DownloadWatchTick();
+    EXPECT_EQ(shell_->download_cue().cues, c.cue ? 1 : 0) << c.first << " then " << c.next;
+    EXPECT_EQ(shell_->downloads_watch().pulseAnimation != 0, c.cue) << c.first;
+  }
+}
+
 TEST_F(ShellDownloadWatchTest, TheBarFadeReversesFromWhereItIs) {
   Downloads(kRunning);
   shell_->DownloadWatchTick();
