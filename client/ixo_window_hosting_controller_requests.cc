@@ -148,8 +148,9 @@ void IxoWindowHostingController::OpenRoutedRequest(const std::string& profile_id
 void IxoWindowHostingController::OpenUserSpaceWindow(const std::string& space_id,
                                                      const std::string& url, bool activate,
                                                      int64_t reply_id) {
-  if (!activate) {
-    OpenUserSpaceWindowNow(space_id, url, false, reply_id);
+  // While Exit closes the windows no restore of the last session begins for it.
+  if (!activate || host_.window_lifecycle().quit_in_progress()) {
+    OpenUserSpaceWindowNow(space_id, url, activate, reply_id);
     return;
   }
   host_.RunAfterRestore("agent open", [this, space_id, url, reply_id] {
@@ -180,6 +181,12 @@ void IxoWindowHostingController::OpenUserSpaceWindowNow(const std::string& space
           reply_id,
           R"({"ok":true,"windowId":)" + std::to_string(existing) + R"(,"windowOpened":false})");
     }
+    return;
+  }
+  // Exit is closing the windows: a new one would bring the browser back and
+  // keep the run alive after the person asked it to end.
+  if (host_.window_lifecycle().quit_in_progress()) {
+    if (reply_id != 0) replies.CompletePendingReply(reply_id, kCreateFailed);
     return;
   }
   WindowRequest request;

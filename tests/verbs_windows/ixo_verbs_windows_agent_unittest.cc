@@ -81,6 +81,75 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
   }
   const base::Value& Reply(size_t i) { return (*done_.FindList("replies"))[i]; }
 
+  // The private window that holds Exit up.
+  struct HeldExit {
+    IxoShellWindow* incognito = nullptr;
+    ixo_framework::WindowId window = 0;
+    HWND hwnd = nullptr;
+  };
+  bool LetsClose(ixo_framework::WindowId window, const char* mode) {
+    std::string error;
+    const bool ran = engine().RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
+                                                    std::to_string(window) + R"(,"mode":")" +
+                                                    mode + R"("})",
+                                                &error);
+    EXPECT_TRUE(ran) << error;
+    return ran;
+  }
+  // Exit, picked in a private window whose page will not let it close: the
+  // person's regular window goes, the private one stays, and the quit goes on.
+  void ExitHeldByAPrivateWindow(HeldExit* held) {
+    const std::vector<ixo_framework::WindowId> before = engine().window_ids();
+    SetForegroundWindow(shell_->window_handle());
+    ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          for (ixo_framework::WindowId id : engine().window_ids()) {
+            if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+            auto* other = dynamic_cast<IxoShellWindow*>(co().shell_table().FindByKey(id));
+            if (other && other->window_handle() && other->IsIncognito() &&
+                other->ActiveBrowserId() > 0) {
+              held->incognito = other;
+              held->window = id;
+            }
+          }
+          return held->incognito != nullptr;
+        },
+        15000))
+        << "Ctrl+Shift+N made no incognito window";
+    held->hwnd = held->incognito->window_handle();
+    ASSERT_TRUE(LetsClose(held->window, "refuse"));
+
+    SetForegroundWindow(held->hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(held->hwnd));
+    ASSERT_NO_FATAL_FAILURE(
+        ClickAppMenuCommand(held->incognito, static_cast<int>(IxoCommand::kExit)));
+    shell_ = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          const auto* model = engine().FindWindow(held->window);
+          return engine().FindWindow(window_) == nullptr && model && model->close_refused;
+        },
+        15000))
+        << "Exit closed the person's window and the private one refused";
+    ASSERT_TRUE(co().window_lifecycle().quit_in_progress());
+    ASSERT_EQ(co().lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
+  }
+  // The person closes the private window, which lets itself go now: no
+  // window outlives the quit and the run ends.
+  void ClosePrivateWindowAndEndTheRun(const HeldExit& held) {
+    ASSERT_TRUE(LetsClose(held.window, "allow"));
+    SetForegroundWindow(held.hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(held.hwnd));
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
+    EXPECT_TRUE(PumpUntil([&] { return engine().window_ids().empty(); }, 15000))
+        << "a window outlived the quit";
+    EXPECT_TRUE(PumpUntil(
+        [&] { return co().lifecycle() == static_cast<int32_t>(Lifecycle::kFlushed); }))
+        << "the run did not end; lifecycle " << co().lifecycle();
+  }
+
   std::string trace_;
   base::DictValue done_;
 };
@@ -399,53 +468,8 @@ TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunA
   ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
   LetGo let_go{{go, again}};
 
-  // A private window, its page refusing to unload.
-  const std::vector<ixo_framework::WindowId> before = engine().window_ids();
-  SetForegroundWindow(shell_->window_handle());
-  ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+shift+n"));
-  IxoShellWindow* incognito = nullptr;
-  ixo_framework::WindowId private_window = 0;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        for (ixo_framework::WindowId id : engine().window_ids()) {
-          if (std::find(before.begin(), before.end(), id) != before.end()) continue;
-          auto* other = dynamic_cast<IxoShellWindow*>(co().shell_table().FindByKey(id));
-          if (other && other->window_handle() && other->IsIncognito() && other->ActiveBrowserId() > 0) {
-            incognito = other;
-            private_window = id;
-          }
-        }
-        return incognito != nullptr;
-      },
-      10000))
-      << "Ctrl+Shift+N made no incognito window";
-  const HWND private_hwnd = incognito->window_handle();
-  const auto lets_close = [&](const char* mode) {
-    std::string error;
-    const bool ran = engine().RunControlCommand(R"({"cmd":"setCloseBehaviour","window":)" +
-                                                    std::to_string(private_window) +
-                                                    R"(,"mode":")" + mode + R"("})",
-                                                &error);
-    EXPECT_TRUE(ran) << error;
-    return ran;
-  };
-  ASSERT_TRUE(lets_close("refuse"));
-
-  // Exit from the private window's own menu.
-  SetForegroundWindow(private_hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(private_hwnd));
-  ASSERT_NO_FATAL_FAILURE(ClickAppMenuCommand(incognito, static_cast<int>(IxoCommand::kExit)));
-  shell_ = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const auto* model = engine().FindWindow(private_window);
-        return engine().FindWindow(window_) == nullptr && model && model->close_refused;
-      },
-      15000))
-      << "Exit closed the person's window and the private one refused";
-  ASSERT_TRUE(co().window_lifecycle().quit_in_progress());
-  ASSERT_EQ(co().lifecycle(), static_cast<int32_t>(Lifecycle::kRunning));
+  HeldExit held;
+  ASSERT_NO_FATAL_FAILURE(ExitHeldByAPrivateWindow(&held));
 
   // The agent asks for its window now; the engine makes it.
   const size_t events_before = engine().events().size();
@@ -464,17 +488,7 @@ TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunA
       30000))
       << "the engine made no window for the agent";
 
-  // The person closes the private window, which lets itself go now.
-  ASSERT_TRUE(lets_close("allow"));
-  SetForegroundWindow(private_hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(private_hwnd));
-  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
-  EXPECT_TRUE(PumpUntil([&] { return engine().window_ids().empty(); }, 15000))
-      << "a window outlived the quit; the agent's task is "
-      << (manager->FindTask("late-task") ? "kept" : "gone");
-  EXPECT_TRUE(PumpUntil(
-      [&] { return co().lifecycle() == static_cast<int32_t>(Lifecycle::kFlushed); }))
-      << "the run did not end; lifecycle " << co().lifecycle();
+  ASSERT_NO_FATAL_FAILURE(ClosePrivateWindowAndEndTheRun(held));
   EXPECT_EQ(manager->FindTask("late-task"), nullptr);
 
   ixo_test::WriteFileBytes(again, "");
@@ -486,5 +500,50 @@ TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunA
   EXPECT_EQ(Code(*listed), "unknown_task") << trace_;
 }
 
+// While Exit waits on a private window, an agent opening a tab in the Space
+// of the person's window Exit closed, brought to the front or not, is told it
+// failed: no window of that Space comes back, and the run ends when the
+// person closes the private one.
+class VerbsWindowsAgentExitTabTest : public VerbsWindowsAgentTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VerbsWindowsAgentExitTabTest, ATabAnAgentOpensInAClosedSpaceOpensNoWindow) {
+  const bool activate = GetParam();
+  ASSERT_TRUE(ixo_test::TestServer::Get().ok());
+  ASSERT_NE(UsersWindowWithAgents(), nullptr);
+  co().preferences().SetAgentUserSpaceOperationsEnabled(true);
+  const std::string space = shell_->CurrentSpaceId();
+  ASSERT_FALSE(space.empty());
+
+  ixo_test::TempDir dir;
+  const std::wstring go = dir.path() + L"\\go";
+  ixo_test::WriteFileBytes(
+      dir.path() + L"\\calls.json",
+      R"([{"awaitFile":")" + ixo_test::UnixPath(go) + R"("},)"
+      R"({"type":"agentSpace.spaces.openTab","payload":{"spaceId":")" + space +
+          R"(","url":")" + ixo_test::TestServer::Get().HttpUrl("/agent.html") +
+          R"(","activate":)" + (activate ? "true" : "false") + R"(}}])");
+  ixo_test::ControlRelay relay(Server().pipe_name());
+  ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
+  LetGo let_go{{go}};
+
+  HeldExit held;
+  ASSERT_NO_FATAL_FAILURE(ExitHeldByAPrivateWindow(&held));
+
+  ixo_test::WriteFileBytes(go, "");
+  ASSERT_TRUE(Finished(agent, 2));
+  const base::DictValue* opened = Reply(1).GetIfDict();
+  ASSERT_NE(opened, nullptr) << trace_;
+  EXPECT_EQ(Code(*opened), "create_failed") << trace_;
+  EXPECT_EQ(engine().window_ids(), std::vector<ixo_framework::WindowId>{held.window})
+      << "a window came back during Exit";
+
+  ASSERT_NO_FATAL_FAILURE(ClosePrivateWindowAndEndTheRun(held));
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringExit, VerbsWindowsAgentExitTabTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InFront" : "Behind";
+                         });
 }  // namespace
 }  // namespace ixo_client
