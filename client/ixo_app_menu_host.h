@@ -35,7 +35,7 @@ struct AppMenuSpaceRecord {
   std::string id;
   std::string name;  // UTF-8; empty for an unnamed Space.
   std::string profile;
-  std::string icon;  // "ixo:" glyph name or "emoji:" code point.
+  std::string icon;  // the icon's drawn text: an emoji or an icon-font glyph.
 };
 
 class IxoAppMenuHost {

@@ -407,9 +407,17 @@ void DrawItemIcon(HDC dc, const MenuItemData& item, const RECT& square, bool che
   if (!item.iconText.empty()) DrawGlyph(dc, &square, item.iconText, Dip(16, dpi), textColour);
 }
 
-// A chevron in the item's colours at its right end. The system draws its
-// own arrow there after the item (a bitmap in the system's colours, a white
-// box on a dark menu), so that strip is left out of the DC's clip.
+// Windows draws a themed submenu arrow after the item; Wine copies a bitmap
+// in the system's colours there (a white box on a dark menu). Wine exports
+// its version from ntdll; Windows never does.
+bool SystemArrowUnthemed() {
+  static const bool unthemed =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return unthemed;
+}
+
+// Where the system's arrow is unthemed: a chevron in the item's colours at
+// its right end, and that strip left out of the DC's clip.
 void DrawSubmenuArrow(HDC dc, const RECT& rc, COLORREF colour, int dpi) {
   const int strip = std::max(Dip(20, dpi), GetSystemMetricsForDpi(SM_CXMENUCHECK, static_cast<UINT>(dpi)) + Dip(4, dpi));
   const int half = Dip(4, dpi);
@@ -499,7 +507,7 @@ bool DrawMenuItem(HWND owner, const DRAWITEMSTRUCT* draw, const IxoPalette& pale
     DrawLine(dc, fonts.shortcut, secondary, item->shortcut, area,
              DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
   }
-  if (item->hasSubmenu) DrawSubmenuArrow(dc, rc, secondary, dpi);
+  if (item->hasSubmenu && SystemArrowUnthemed()) DrawSubmenuArrow(dc, rc, secondary, dpi);
   return true;
 }
 

@@ -637,7 +637,7 @@ void IxoShellAppMenuHost::SetAgentSpaceAutoView(bool on) {
 std::vector<AppMenuSpaceRecord> IxoShellAppMenuHost::ListSpaceRecords() {
   std::vector<AppMenuSpaceRecord> records;
   for (const SpaceSummary& s : menus_.SpaceList()) {
-    records.push_back({s.id, s.name, s.profile_id, s.icon});
+    records.push_back({s.id, s.name, s.profile_id, s.icon_text});
   }
   return records;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ixo_emoji.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_logging.h"
 #include "ixo_menu.h"
@@ -271,7 +272,13 @@ std::vector<SpaceSummary> IxoShellWindowMenus::SpaceList() const {
   IxoSpacesHost* spaces = shell_.params().spaces;
   // The operations' own list holds the Spaces sync hid and no incognito
   // Space; it stands only for a window given no list of the strip's.
-  if (!spaces) return operations->AllSpaces();
+  if (!spaces) {
+    std::vector<SpaceSummary> all = operations->AllSpaces();
+    for (SpaceSummary& s : all) {
+      if (s.icon_text.empty()) s.icon_text = IconRefText(s.icon);
+    }
+    return all;
+  }
   std::vector<SpaceSummary> out;
   for (const SpaceListEntry& e : spaces->ListSpaces()) {
     out.push_back(SpaceSummary{e.id, e.name, e.profileId, e.iconName, e.iconText, e.isIncognito});

@@ -242,7 +242,7 @@ void IxoShellWindowSpaceCommands::ShowSpaceMenu(POINT client, bool fromSpacesBut
   if (!operations || !shell_.window_handle()) return;
   std::vector<SpaceMenuRecord> records;
   for (const SpaceSummary& s : menus_.SpaceList()) {
-    records.push_back({s.id, s.name, s.profile_id, s.icon, s.incognito});
+    records.push_back({s.id, s.name, s.profile_id, s.icon_text, s.incognito});
   }
   IxoShellWindowHosts* hosts = shell_.hosts();
   auto tabCount = [hosts](const std::string& spaceId) {

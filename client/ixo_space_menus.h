@@ -18,7 +18,7 @@ struct SpaceMenuRecord {
   std::string id;
   std::string name;  // UTF-8.
   std::string profile;
-  std::string icon;
+  std::string icon;  // drawn text: an emoji or an icon-font glyph
   bool incognito = false;
 };
 

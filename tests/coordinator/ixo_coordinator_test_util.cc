@@ -129,6 +129,34 @@ std::string FindOpenEntry(const std::wstring& label, HMENU* menu, int* index,
   return *index < 0 ? "no such entry in the menu" : "";
 }
 
+// Whether the 16-pixel icon square of the menu row `row` (screen pixels, 96
+// dpi) shows anything but the row's fill, seen left of the hover inset;
+// `pixels` is the X server's picture of `area`, row by row.
+bool IconSquareShowsInk(const std::vector<COLORREF>& pixels, const RECT& area, const RECT& row) {
+  const int w = area.right - area.left;
+  const int h = area.bottom - area.top;
+  if (pixels.size() != static_cast<size_t>(w) * h || row.left < area.left ||
+      row.left + 28 > area.right || row.bottom - row.top < 16) {
+    return false;
+  }
+  auto at = [&](int x, int y) {
+    return pixels[static_cast<size_t>(y - area.top) * w + (x - area.left)];
+  };
+  const int middle = (row.top + row.bottom) / 2;
+  if (middle - 8 < area.top || middle + 8 > area.bottom) return false;
+  const COLORREF ground = at(row.left + 1, middle);
+  for (int y = middle - 8; y < middle + 8; ++y) {
+    for (int x = row.left + 12; x < row.left + 28; ++x) {
+      const COLORREF c = at(x, y);
+      const int d = std::abs(GetRValue(c) - GetRValue(ground)) +
+                    std::abs(GetGValue(c) - GetGValue(ground)) +
+                    std::abs(GetBValue(c) - GetBValue(ground));
+      if (d > 90) return true;
+    }
+  }
+  return false;
+}
+
 // Whether `menu`'s window is on screen at full opacity within 5 s.
 bool WaitUntilMenuShownWhole(HMENU menu) {
   HWND popup = ixo_test::MenuWindowOf(menu);
@@ -269,10 +297,20 @@ std::string MenuEntriesOnPath(POINT at, int button, const std::vector<std::wstri
     if (std::string failure = FindOpenEntry(sibling, &menu, &index); !failure.empty())
       return failure;
     // A menu is filled before it shows, so the sibling's menu is complete.
+    RECT area{};
+    std::vector<COLORREF> pixels;
+    if (WaitUntilMenuShownWhole(menu) && GetWindowRect(ixo_test::MenuWindowOf(menu), &area)) {
+      pixels = ixo_test::XScreenAreaPixels(area);
+    }
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
       const MenuItemData* item = MenuItemDataAt(menu, i);
       if (!item || item->isSeparator) continue;
-      entries->push_back({item->label, item->shortcut, GetMenuState(menu, i, MF_BYPOSITION)});
+      entries->push_back({item->label, item->shortcut, GetMenuState(menu, i, MF_BYPOSITION),
+                          item->iconRef.empty() ? item->iconText : item->iconRef});
+      RECT row{};
+      if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &row)) {
+        entries->back().iconShows = IconSquareShowsInk(pixels, area, row);
+      }
     }
     return std::string();
   });

@@ -100,6 +100,8 @@ struct MenuEntryShown {
   std::wstring label;
   std::wstring shortcut;
   UINT state = 0;
+  std::wstring icon;       // the entry's icon text
+  bool iconShows = false;  // its icon square shows ink on the X server's picture
 };
 // The entries, in order, of the open menu holding the entry `sibling`,
 // reached as MenuEntryStateOnPath reaches its menu; "" when read, else what

@@ -8,6 +8,8 @@
 // Space chip's menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -219,6 +221,92 @@ TEST_F(CoordinatorSpaceListMenusTest, TheMenusFollowTheStripAsSpacesComeMoveAndG
   EXPECT_EQ(switches, ids);
   EXPECT_EQ(incognitoLine.rfind(I18nString("spaces.builtIn.incognito.singleSpaceName"), 0), 0u)
       << WideToUtf8(incognitoLine);
+}
+
+// Every Space a menu lists shows its icon as the strip does, read through
+// real clicks: the application menu's Spaces submenu, a tab row's Move to
+// Space submenu (each row's icon text and the ink in its icon square on the
+// X server's picture) and the Space chip's menu in the comfortable layout.
+TEST_F(CoordinatorSpaceListMenusTest, TheSpaceMenusShowEachSpacesIcon) {
+  IxoSpace party;
+  party.name = "Party";
+  party.profileId = "Profile 2";
+  party.iconName = "ixo:ixo-icon-cake";
+  const std::string partyId = manager_->AddRestoredSpace(party);
+  ASSERT_FALSE(partyId.empty());
+  std::vector<SpacePip> strip;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        strip = StripSpaces(shell_);
+        return std::any_of(strip.begin(), strip.end(),
+                           [&](const SpacePip& pip) { return pip.id == partyId; });
+      },
+      "the strip to show the new Space"))
+      << Ids(strip);
+  std::map<std::wstring, std::wstring> icons;
+  for (const SpacePip& pip : strip) {
+    ASSERT_FALSE(pip.iconText.empty()) << WideToUtf8(pip.label);
+    icons[pip.label] = pip.iconText;
+  }
+  ASSERT_EQ(icons[L"Party"], L"\xE728");
+  ASSERT_NO_FATAL_FAILURE(BringToFront(hwnd_));
+
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return view && !view->TabRows().empty(); },
+                                     "the window's tab rows"));
+  struct Case {
+    const char* menu;
+    POINT at;
+    int button;
+    std::wstring submenu;
+    std::wstring sibling;
+  };
+  const Case cases[] = {
+      {"the Spaces submenu", OnScreen(shell_->hosts()->ComputeLayout(false).appMenu), 1,
+       I18nString("appMenu.spaces"), L"Party"},
+      {"Move to Space", OnScreen(view->TabRows().front().rect), 3,
+       I18nString("contextMenu.moveToSpace"), L"Party"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    std::vector<MenuEntryShown> entries;
+    ASSERT_EQ(MenuEntriesOnPath(c.at, c.button, {c.submenu}, c.sibling, &entries), "");
+    for (const MenuEntryShown& entry : entries) {
+      const auto it = icons.find(entry.label.substr(0, entry.label.find(L'\t')));
+      if (it == icons.end()) continue;
+      SCOPED_TRACE(WideToUtf8(it->first));
+      EXPECT_EQ(entry.icon, it->second);
+      EXPECT_TRUE(entry.iconShows);
+    }
+  }
+
+  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+  IxoSpacesStrip* chips = shell_->hosts()->strip();
+  RECT chip{};
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        chips->Rebuild();
+        chip = chips->pips().empty() ? RECT{} : chips->pips().front().rect;
+        return shell_->hosts()->ComputeLayout(false).horizontalTabs && chip.left < chip.right &&
+               chips->swapStart() == 0;
+      },
+      "the title band to show the Space chip"));
+  {
+    ixo_test::PopupWatch watch(5000);
+    watch.onOpen = [](HWND) { EndMenu(); };
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(OnScreen(chip)) + L" click 1"));
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() >= 1 && !watch.open(); },
+                                       "the chip to open its menu"));
+  }
+  std::map<std::string, std::wstring> byId;
+  for (const SpacePip& pip : strip) byId[pip.id] = pip.iconText;
+  std::set<std::string> listed;
+  for (const IxoMenuItem& item : shell_->menus()->last_items()) {
+    if (item.id != "space.switch" || !byId.count(item.value)) continue;
+    listed.insert(item.value);
+    EXPECT_EQ(item.iconText, byId[item.value]) << item.value;
+  }
+  EXPECT_TRUE(listed.count(partyId));
 }
 
 // A profile whose only Space sync hid on this device stays in use in the
