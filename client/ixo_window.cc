@@ -112,8 +112,11 @@ void IxoTooltip::Show(const void* tag, HWND ownerWindow, const IxoPalette& palet
       return;
     }
     const DWORD corner = ixo_win::kDwmwcpRoundSmall;
+    // Where nothing composes (Wine), DWM answers success but draws square
+    // corners and no border; the tooltip then frames itself as on a refusal.
     rounded_ = SUCCEEDED(DwmSetWindowAttribute(Hwnd(), ixo_win::kDwmwaWindowCornerPreference,
-                                               &corner, sizeof(corner)));
+                                               &corner, sizeof(corner))) &&
+               DesktopComposes();
   }
   SetPalette(palette);
 

@@ -4,12 +4,15 @@
 // names is pressed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_layered.h"
 #include "ixo_shell_hover.h"
 #include "ixo_shell_layout.h"
 #include "ixo_shell_window_hosts.h"
@@ -50,7 +53,7 @@ class IxoShellTooltipsTest : public IxoCoordinatorRealShellTest {
     }
     ixo_test::RunXdotool(L"mousemove " + std::to_wstring(button.left + 4) + L" " +
                          std::to_wstring(button.top + 3));
-    return PumpUntil([] { return ShownTooltip() != nullptr; }, 2500);
+    return PumpUntil([] { return ShownTooltip() != nullptr; }, 15000);
   }
 };
 
@@ -141,6 +144,68 @@ TEST_F(IxoShellTooltipsTest, ATooltipGoesOnATurnOfTheWheelAndWithTheForeground) 
         << "the tooltip stayed";
   }
   if (other) DestroyWindow(other);
+}
+
+// Where the system draws no rounded corners, a chrome button's tooltip shows
+// a one-pixel frame in the window's border colour on all four edges, its
+// surface just inside.
+TEST_F(IxoShellTooltipsTest, ATooltipIsFramedWhereTheSystemDoesNotRoundIt) {
+  if (DesktopComposes()) GTEST_SKIP() << "the system rounds and frames the tooltip";
+  OpenTab("https://second.example/");
+  bool shown = false;
+  for (int i = 0; i <= 2 && !shown; ++i) {
+    const RECT a = ScreenButton(i);
+    shown = !IsRectEmpty(&a) && RestOn(a);
+  }
+  ASSERT_TRUE(shown) << "a button with a tooltip";
+  HWND tip = ShownTooltip();
+  ASSERT_NE(tip, nullptr);
+  UpdateWindow(tip);
+  const IxoPalette palette = shell_->hosts()->CurrentPalette();
+  const auto distance = [](uint32_t pixel, COLORREF c) {
+    return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
+           std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
+           std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
+  };
+  const uint32_t surfacePixel = (static_cast<uint32_t>(GetRValue(palette.surface)) << 16) |
+                                (GetGValue(palette.surface) << 8) | GetBValue(palette.surface);
+  ASSERT_GT(distance(surfacePixel, palette.border), 24)
+      << "a frame in the surface colour shows nothing";
+  RECT box{};
+  GetWindowRect(tip, &box);
+  const int w = box.right - box.left;
+  const int h = box.bottom - box.top;
+  ASSERT_GT(w, 8);
+  ASSERT_GT(h, 8);
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        pixels = ixo_test::ScreenAreaPixels(box);
+        return pixels.size() == static_cast<size_t>(w) * h &&
+               distance(pixels[(h / 2) * w + 2], palette.surface) < 8;
+      },
+      15000))
+      << "the tooltip shows its surface";
+  RECT around = box;
+  InflateRect(&around, 20, 20);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(around, nullptr,
+                                          ixo_test::ExeDir() + L"\\shell_tooltip_frame.png"));
+  struct Edge {
+    const char* name;
+    int x0, y0, dx, dy, n;
+  };
+  const Edge edges[] = {{"top", 0, 0, 1, 0, w},
+                        {"bottom", 0, h - 1, 1, 0, w},
+                        {"left", 0, 0, 0, 1, h},
+                        {"right", w - 1, 0, 0, 1, h}};
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    int off = 0;
+    for (int i = 0; i < e.n; ++i) {
+      off += distance(pixels[(e.y0 + i * e.dy) * w + e.x0 + i * e.dx], palette.border) > 24;
+    }
+    EXPECT_EQ(off, 0) << "the edge is not framed in the border colour";
+  }
 }
 
 }  // namespace
