@@ -1076,6 +1076,9 @@ TEST_F(AccountSignOutTest, ARenameRefusedForTheHeldTokenGoesThroughAfterTheRefre
   };
   EXPECT_TRUE(PumpUntil([&] { return shown() == L"Hana Ito"; }, 15000))
       << "the account page shows " << WideToUtf8(shown());
+  // The card redraws for the new name; the picture is taken once it rests.
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return settings->window()->card_drawn_and_still(); },
+                                     "the profile card's picture"));
   Screenshot(settings->window()->Hwnd(), L"sign-out-renamed-after-refresh.png");
   std::string subject;
   account.Identity(&subject, nullptr);
