@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/ixo_screen_capture.h"
+#include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "common/ixo_when_window_shows.h"
 #include "coordinator/ixo_coordinator_test_util.h"
@@ -123,6 +124,28 @@ std::string SignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell
 
 std::string SignInInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell) {
   return ClickAccountPageButton(coordinator, shell, "signin", "sign-in button");
+}
+
+std::string RenameInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                             const std::wstring& name) {
+  if (std::string failure = ClickAccountPageButton(coordinator, shell, "rename", "shown name");
+      !failure.empty()) {
+    return failure;
+  }
+  auto* service = dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
+  HWND edit = nullptr;
+  if (!ixo_account_test::PumpUntil(
+          [&] {
+            edit = service && service->window() ? service->window()->name_edit() : nullptr;
+            return edit && GetFocus() == edit;
+          },
+          kWindowWaitMs)) {
+    return "no focused name field opened";
+  }
+  if (!ixo_test::SendInputAndWait(L"key End shift+Home BackSpace")) return "emptying the field";
+  if (!ixo_test::SendInputAndWait(L"type --delay 20 '" + name + L"'")) return "typing the name";
+  if (!ixo_test::SendInputAndWait(L"key Return")) return "Enter";
+  return "";
 }
 
 }  // namespace ixo_client

@@ -1,6 +1,7 @@
-// Signing out, or starting a sign-in, as a person does it: the settings window
-// from the shell window's application menu, its account page, the sign-out
-// button and the confirmation or the sign-in button, each with real input.
+// Signing out, starting a sign-in or renaming the account, as a person does
+// it: the settings window from the shell window's application menu, its
+// account page, the sign-out button and the confirmation, the sign-in button
+// or the shown name and its field, each with real input.
 #pragma once
 
 #include <windows.h>
@@ -28,5 +29,10 @@ std::string ClickSignOutInSettings(IxoCoordinator& coordinator, IxoShellWindow& 
 // "" once the account page's sign-in button was clicked, else the step that
 // failed; the login itself is the caller's.
 std::string SignInInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell);
+
+// "" once `name` was typed into the account page's name field and Enter
+// pressed, else the step that failed.
+std::string RenameInSettings(IxoCoordinator& coordinator, IxoShellWindow& shell,
+                             const std::wstring& name);
 
 }  // namespace ixo_client

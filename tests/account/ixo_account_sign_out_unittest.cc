@@ -2,8 +2,9 @@
 // this build's own neighbours on a session signed in at the test identity
 // provider, real clicks sign out on the account page of the settings window
 // and confirm it, and the browser goes back behind the first-run window; the next
-// grant of access closes the signed-out session's tabs. Screenshots land
-// beside the test program as sign-out-*.png.
+// grant of access closes the signed-out session's tabs; a rename typed on
+// that page rides out a refused token. Screenshots land beside the test
+// program as sign-out-*.png.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -1014,6 +1015,80 @@ TEST_F(AccountSignOutTest, AnAccountNoticeWithTheSameIdentityRestartsTheEnginesS
   coordinator.services().account().Identity(&expected, nullptr);
   EXPECT_EQ(coordinator.engine_events().SyncAccountState(&subject, nullptr), kSyncSignedIn);
   EXPECT_EQ(subject, expected) << "the same account stays published";
+}
+
+// The account service stops taking the access token the session holds: a
+// name typed on the account page is refused once, the session fetches a new
+// token from the identity provider with its refresh token, and the rename
+// goes through with that token; the page shows the new name, the profile
+// cache keeps it and no failure is reported.
+TEST_F(AccountSignOutTest, ARenameRefusedForTheHeldTokenGoesThroughAfterTheRefresh) {
+  SignedInPage signed_in(RECT{40, 40, 1040, 680});
+  if (HasFatalFailure()) return;
+  IxoCoordinator& coordinator = signed_in.built.coordinator();
+  IxoAccountAccess& account = coordinator.services().account();
+  ixo_test::TestServer& server = ixo_test::TestServer::Get();
+  const auto profile_tokens = [&](const std::string& method) {
+    std::vector<std::string> tokens;
+    for (const auto& r : server.Requests()) {
+      if (r.Path() != "/api/auth/profile" || r.method != method) continue;
+      tokens.push_back(r.Header("Authorization"));
+      ixo_account_test::AddSecret(tokens.back().substr(tokens.back().find(' ') + 1));
+    }
+    return tokens;
+  };
+  // The start-up fetch carried the token the session holds.
+  std::vector<std::string> fetched;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        fetched = profile_tokens("GET");
+        return !fetched.empty() && !account.IsBusy();
+      },
+      15000))
+      << "the start-up profile fetch did not end";
+  const std::string held = fetched.back();
+  ASSERT_EQ(held.rfind("Bearer ", 0), 0u) << held;
+  server.SetRoute("/api/auth/profile", "merge=data&refuse_bearer=" + held.substr(7),
+                  kProfileJson);
+
+  ASSERT_EQ(RenameInSettings(coordinator, *signed_in.page.shell, L"Hana Ito"), "");
+  std::string name;
+  EXPECT_TRUE(PumpUntil(
+      [&] { return !account.IsBusy() && account.DisplayIdentity(&name, nullptr) && name == "Hana Ito"; },
+      15000))
+      << "the name shown is " << name;
+  EXPECT_EQ(account.LastError(), "");
+  const std::vector<std::string> renames = profile_tokens("PUT");
+  ASSERT_EQ(renames.size(), 2u) << "the refused rename was not sent again, or sent more";
+  EXPECT_EQ(renames[0], held);
+  EXPECT_NE(renames[1], held) << "sent again with the refused token";
+  EXPECT_EQ(renames[1].rfind("Bearer ", 0), 0u);
+  EXPECT_GT(renames[1].size(), 7u) << "sent again without a token";
+
+  auto* settings =
+      dynamic_cast<IxoSettingsWindowService*>(&coordinator.services().settings_window());
+  ASSERT_TRUE(settings && settings->window());
+  const auto shown = [&] {
+    for (const IxoSettingsWindow::Item& item : settings->window()->items()) {
+      if (item.kind == IxoSettingsWindow::AccountName) return item.text;
+    }
+    return std::wstring();
+  };
+  EXPECT_TRUE(PumpUntil([&] { return shown() == L"Hana Ito"; }, 15000))
+      << "the account page shows " << WideToUtf8(shown());
+  // The card redraws for the new name; the picture is taken once it rests.
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return settings->window()->card_drawn_and_still(); },
+                                     "the profile card's picture"));
+  Screenshot(settings->window()->Hwnd(), L"sign-out-renamed-after-refresh.png");
+  std::string subject;
+  account.Identity(&subject, nullptr);
+  const std::optional<base::DictValue> cache = ParseJsonDict(
+      ixo_test::ReadFileBytes(AccountDirectoryPath(signed_in.built.user_data(), subject) +
+                              L"\\IxoAccountProfile.json"),
+      0, 200);
+  ASSERT_TRUE(cache) << "no profile cache";
+  ASSERT_NE(cache->FindString("name"), nullptr);
+  EXPECT_EQ(*cache->FindString("name"), "Hana Ito");
 }
 
 }  // namespace

@@ -264,6 +264,16 @@ def merged_body(stored, key, request_body):
     return json.dumps(document).encode("utf-8")
 
 
+def refuses_bearer(params, headers):
+    """Whether the route's refuse_bearer values name the request's token, as a
+    service answers a token it no longer takes."""
+    refused = params.get("refuse_bearer", [])
+    for name, value in headers:
+        if name.lower() == "authorization" and value.startswith("Bearer "):
+            return value[len("Bearer "):] in refused
+    return False
+
+
 def control(sock, method, path, params, body):
     reply, status = b"", 200
     if path == "/_ixo/requests" and method == "GET":
@@ -343,8 +353,12 @@ def handle(conn, listener, context):
         STATE.record(listener, line, headers, body)
         with STATE.lock:
             route = STATE.routes.get(url.path)
+            refused = route is not None and refuses_bearer(route[0], headers)
             key = param(route[0], "merge") if route is not None else None
-            if key is not None and method == "PUT":
+            if refused:
+                # A refused token changes nothing it asked for.
+                route = ({"status": ["401"]}, b'{"code":401,"message":"unauthorised"}')
+            elif key is not None and method == "PUT":
                 stored = merged_body(route[1], key, body)
                 if stored is not None:
                     route = (route[0], stored)
