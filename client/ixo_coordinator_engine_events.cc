@@ -140,11 +140,14 @@ void IxoCoordinatorEngineEvents::OnColdStartParked(const std::string& json, cons
 }
 
 void IxoCoordinatorEngineEvents::OnColdStartReplayed(const std::string& profile,
-                                                     const std::vector<int32_t>& window_ids) {
+                                                     const std::vector<int32_t>& window_ids,
+                                                     int32_t count) {
   if (!c_.session_restore()) return;
   const std::vector<int> ids(window_ids.begin(), window_ids.end());
-  c_.session_restore()->OnColdStartReplayed(profile.c_str(), ids.data(),
-                                            static_cast<int>(ids.size()));
+  // The count as the engine sent it: ids arrive whole or, without a list,
+  // not at all, so the restore reads none past them.
+  c_.session_restore()->OnColdStartReplayed(profile.c_str(), ids.empty() ? nullptr : ids.data(),
+                                            count);
 }
 
 void IxoCoordinatorEngineEvents::OnReaderArticle(int64_t id, const std::string& json) {

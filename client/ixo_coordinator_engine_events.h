@@ -73,8 +73,8 @@ class IxoCoordinatorEngineEvents final : public IxoFrameworkDispatcher::Target {
   void OnColdStartRestoreReceipt(const std::string& json) override;
   void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) override;
   void OnColdStartParked(const std::string& json, const char* profile) override;
-  void OnColdStartReplayed(const std::string& profile,
-                           const std::vector<int32_t>& window_ids) override;
+  void OnColdStartReplayed(const std::string& profile, const std::vector<int32_t>& window_ids,
+                           int32_t count) override;
   // The coordinator's telemetry entry.
   void Track(const std::string& module, const std::string& event,
              const std::string& properties_json) override;

@@ -341,7 +341,7 @@ void IxoFrameworkDispatcher::OnColdStartReplayed(const char* profile_id,
   Guarded("OnColdStartReplayed", [&] {
     std::vector<int32_t> ids;
     if (window_ids && count > 0) ids.assign(window_ids, window_ids + count);
-    target_.OnColdStartReplayed(Text(profile_id), ids);
+    target_.OnColdStartReplayed(Text(profile_id), ids, count);
   });
 }
 

@@ -64,8 +64,9 @@ class IxoFrameworkDispatcher final : public ixo_framework::IxoFrameworkDelegate 
     virtual void OnColdStartRestorePlan(ixo_framework::ColdStartPlan* plan, bool* armed) = 0;
     // The profile as the engine gave it: a null one is not any profile's name.
     virtual void OnColdStartParked(const std::string& json, const char* profile) = 0;
+    // `count` as the engine sent it; `window_ids` the ids that came with it.
     virtual void OnColdStartReplayed(const std::string& profile,
-                                     const std::vector<int32_t>& window_ids) = 0;
+                                     const std::vector<int32_t>& window_ids, int32_t count) = 0;
     // The analytics entry.
     virtual void Track(const std::string& module, const std::string& event,
                        const std::string& properties_json) = 0;

@@ -487,6 +487,8 @@ class JsonParser {
     bool has_exponent = false;
     bool exponent_negative = false;
     int exponent = 0;
+    // Set when the exponent's digits went past what `exponent` keeps.
+    bool exponent_capped = false;
     if (p < end && (*p == 'e' || *p == 'E')) {
       ++p;
       if (p < end && (*p == '+' || *p == '-')) {
@@ -495,7 +497,11 @@ class JsonParser {
       }
       if (p == end || !IsDigit(*p)) return Fail(ok);
       for (; p < end && IsDigit(*p); ++p) {
-        if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        if (exponent < 100000) {
+          exponent = exponent * 10 + (*p - '0');
+        } else {
+          exponent_capped = true;
+        }
       }
       has_exponent = true;
     }
@@ -535,7 +541,9 @@ class JsonParser {
     while (*significant == '0') ++significant;  // stops at a non-zero digit
     const ptrdiff_t significant_digits =
         (fraction_end - significant) - (significant < integer_end ? 1 : 0) * has_fraction;
-    if (significant_digits <= kFastMantissaDigits) {
+    // A capped exponent is not the token's: only the general conversion
+    // reads it whole.
+    if (significant_digits <= kFastMantissaDigits && !exponent_capped) {
       // Zeros before the first significant digit added nothing to it.
       const uint64_t mantissa = digits_value;
       const ptrdiff_t power =

@@ -901,6 +901,41 @@ TEST_F(IxoCoordinatorWindowsTest, ColdStartWithNothingRestoredRequestsTheFirstWi
   EXPECT_EQ(text.find("without a token"), std::string::npos);
 }
 
+// The replay report's line gives the count the engine sent, also when the
+// ids that should come with it are missing.
+TEST_F(IxoCoordinatorWindowsTest, ReplayReportsAreLoggedWithTheCountTheEngineSent) {
+  ReadyWithAccess();
+  {
+    // A window of the last session the engine cannot bring back: its
+    // profile's report names none.
+    ixo_engine::IxoStandInFramework::SessionWindowModel lost;
+    lost.id = 31;
+    lost.lost = true;
+    engine_->AddSessionWindow(lost);
+    ScopedLogCapture log;
+    engine_->RunColdStart(/*send_receipt=*/true);
+    EXPECT_NE(log.Text().find("ColdStartReplayed profile=Default count=0"), std::string::npos)
+        << log.Text();
+  }
+  const int32_t ids[] = {41, 41, 42};
+  const struct {
+    const char* profile;
+    const int32_t* ids;
+    int32_t count;
+    const char* line;
+  } kCases[] = {
+      {"Work", ids, 3, "ColdStartReplayed profile=Work count=3"},
+      {"Home", nullptr, 2, "ColdStartReplayed profile=Home count=2"},
+      {"Other", ids, -1, "ColdStartReplayed profile=Other count=-1"},
+      {nullptr, nullptr, 5, "ColdStartReplayed profile= count=5"},
+  };
+  for (const auto& c : kCases) {
+    ScopedLogCapture report;
+    coordinator_->delegate()->OnColdStartReplayed(c.profile, c.ids, c.count);
+    EXPECT_NE(report.Text().find(c.line), std::string::npos) << c.line << "\n" << report.Text();
+  }
+}
+
 // A closing peek reports how long it was open; its opener window is gone, so
 // the shell window showing the opener tab is refreshed instead.
 TEST_F(IxoCoordinatorWindowsTest, ClosingPeekEndsItsTelemetryAndRefreshesTheOpenerTabsShell) {

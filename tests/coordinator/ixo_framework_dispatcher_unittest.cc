@@ -25,6 +25,7 @@ class RecordingTarget final : public IxoFrameworkDispatcher::Target {
   std::wstring wide;
   std::string second_text;
   std::vector<int32_t> ids;
+  int32_t replayed_count = -99;
   std::string pip_mode = "normal";
   bool frame_answer = false;
   RECT frame_rect{1, 2, 3, 4};
@@ -82,8 +83,10 @@ class RecordingTarget final : public IxoFrameworkDispatcher::Target {
     text = json;
     second_text = profile ? profile : "(null)";
   }
-  void OnColdStartReplayed(const std::string&, const std::vector<int32_t>& window_ids) override {
+  void OnColdStartReplayed(const std::string&, const std::vector<int32_t>& window_ids,
+                           int32_t count) override {
     ids = window_ids;
+    replayed_count = count;
   }
   void Track(const std::string&, const std::string&, const std::string&) override {}
   void OnReaderArticle(int64_t, const std::string&) override {}
@@ -297,8 +300,14 @@ TEST_F(IxoFrameworkDispatcherTest, ReplayedIdsAndIgnoredValuesAreForwarded) {
   const int32_t ids[] = {4, 9, 2};
   delegate_.OnColdStartReplayed("Default", ids, 3);
   EXPECT_EQ(target_.ids, (std::vector<int32_t>{4, 9, 2}));
+  EXPECT_EQ(target_.replayed_count, 3);
+  // The count is the engine's even when no ids came with it.
   delegate_.OnColdStartReplayed("Default", nullptr, 3);
   EXPECT_TRUE(target_.ids.empty());
+  EXPECT_EQ(target_.replayed_count, 3);
+  delegate_.OnColdStartReplayed("Default", ids, -2);
+  EXPECT_TRUE(target_.ids.empty());
+  EXPECT_EQ(target_.replayed_count, -2);
   delegate_.OnAgentActivityEnd(12345, 77);
   EXPECT_EQ(target_.calls.back(), "release 77");
 }

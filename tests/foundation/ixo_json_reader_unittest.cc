@@ -459,6 +459,37 @@ TEST(IxoJsonReaderTest, OverflowWrittenWithNegativeExponentGivesZero) {
   EXPECT_EQ(0.0, v->GetDouble());
 }
 
+// Exponents too long to keep whole, after fractions long enough to bring
+// the value back near one: the token's own value decides, read or refused.
+TEST(IxoJsonReaderTest, LongExponentsAfterLongFractionsReadAsTheWholeToken) {
+  const std::string zeros = "0." + std::string(99990, '0') + "1";  // 1e-99991
+  const struct {
+    std::string exponent;
+    bool accepted;
+  } kCases[] = {
+      {"e1000000", false},  // 1e900009
+      {"e1000009", false},  // 1e900018
+      {"e100009", true},    // 1e18
+      {"e9999999", false},
+      {"e99995", true},     // 1e4, every digit kept
+      {"e100000", true},    // 1e9
+      {"e-1000000", true},  // underflow written negative: zero
+  };
+  for (const auto& c : kCases) {
+    const std::string token = zeros + c.exponent;
+    const std::optional<Value> read = ParseJson(token, 0, kJsonDepthLimit);
+    ASSERT_EQ(c.accepted, read.has_value()) << c.exponent;
+    if (!c.accepted) continue;
+    double expected = 0;
+    const std::from_chars_result converted =
+        std::from_chars(token.data(), token.data() + token.size(), expected);
+    if (converted.ec == std::errc::result_out_of_range) expected = 0.0;
+    const double got = read->GetDouble();
+    EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof(got)))
+        << c.exponent << " read as " << got << ", not " << expected;
+  }
+}
+
 std::string Nested(size_t count, char open, char close) {
   return std::string(count, open) + std::string(count, close);
 }
