@@ -1046,15 +1046,27 @@ TEST_F(AccountSignOutTest, ARenameRefusedForTheHeldTokenGoesThroughAfterTheRefre
       },
       15000))
       << "the start-up profile fetch did not end";
-  const std::string held = fetched.back();
-  ASSERT_EQ(held.rfind("Bearer ", 0), 0u) << held;
-  server.SetRoute("/api/auth/profile", "merge=data&refuse_bearer=" + held.substr(7),
+  // The session may have taken a new token since that fetch (a busy machine
+  // lets the start-up's other requests run first): the one it holds now is
+  // what the rename will carry, and both are refused.
+  IxoAuth* auth = account.SyncAuth();
+  ASSERT_NE(auth, nullptr);
+  const std::string current = auth->AccessToken();
+  ASSERT_FALSE(current.empty());
+  ixo_account_test::AddSecret(current);
+  const std::string held = "Bearer " + current;
+  server.SetRoute("/api/auth/profile",
+                  "merge=data&refuse_bearer=" + fetched.back().substr(7) +
+                      "&refuse_bearer=" + current,
                   kProfileJson);
 
   ASSERT_EQ(RenameInSettings(coordinator, *signed_in.page.shell, L"Hana Ito"), "");
   std::string name;
   EXPECT_TRUE(PumpUntil(
-      [&] { return !account.IsBusy() && account.DisplayIdentity(&name, nullptr) && name == "Hana Ito"; },
+      [&] {
+        return !account.IsBusy() && account.DisplayIdentity(&name, nullptr) &&
+               name == "Hana Ito" && profile_tokens("PUT").size() >= 2;
+      },
       15000))
       << "the name shown is " << name;
   EXPECT_EQ(account.LastError(), "");
