@@ -10,7 +10,8 @@
 // the new-Space panel kept on its slot, a prompt answered as the Library goes
 // storing nothing, the icon chosen in the picker a card's icon
 // button opens, and an item opened over a window opened incognito going to
-// its Space's window, and a Space made in the Library over a new tab page
+// its Space's window, a card's name readable over incognito windows, and a
+// Space made in the Library over a new tab page
 // leaving the Library in front, and Escape over a new tab page giving the
 // keys back to its field.
 #include <gtest/gtest.h>
@@ -927,6 +928,78 @@ TEST_F(IxoLibraryInputTest, EscapeClosingTheLibraryOverANewTabPageGivesItsFieldT
     GetWindowTextW(field, text, 64);
     return std::wstring(text) == L"zq";
   })) << "what is typed lands elsewhere";
+}
+
+// The Space cards' names stay readable over a window in the dark appearance
+// the person did not choose (an incognito Space in their window, a window
+// opened incognito, each made with its real keys): the name on the card
+// stands out from the card's own fill as it does over the person's window.
+TEST_F(IxoLibraryInputTest, ACardsNameStandsOutFromItsFillOverAnIncognitoWindow) {
+  const auto privateWindow = [&]() -> IxoShellWindow* {
+    for (ixo_framework::WindowId id : engine_->window_ids()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+      if (shell && shell != shell_ && shell->params().incognito && shell->window_handle() &&
+          IsWindowVisible(shell->window_handle())) {
+        return shell;
+      }
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    const wchar_t* keys;  // empty: the person's window as it is
+    bool ownWindow;
+    const wchar_t* shot;
+  } cases[] = {
+      {"the person's window", L"", true, L"library_card_name_light.png"},
+      {"an incognito Space in the person's window", L"key ctrl+alt+n", true,
+       L"library_card_name_incognito_space.png"},
+      {"a window opened incognito", L"key ctrl+shift+n", false,
+       L"library_card_name_incognito_window.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    IxoShellWindow* shell = shell_;
+    if (*c.keys) {
+      Input(c.keys);
+      ASSERT_TRUE(PumpUntil([&] {
+        shell = c.ownWindow ? shell_ : privateWindow();
+        IxoPalette palette;
+        if (shell) shell->CurrentPalette(&palette);
+        return shell && shell->IsIncognito() && palette.dark;
+      }, 15000)) << "the keys made nothing incognito";
+    }
+    const HWND window = shell->window_handle();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(window));
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
+    }, 15000)) << "Ctrl+Shift+L opened no Library";
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
+    }
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    const int card = CardOf(space_);
+    ASSERT_GE(card, 0);
+    const RECT name = HitOnScreen(LibraryHitKind::kSpaceName, card, 0);
+    // The card's empty list, where only its fill shows.
+    const RECT list = HitOnScreen(LibraryHitKind::kCardList, card, 0);
+    const POINT fill{(list.left + list.right) / 2, list.bottom - 4};
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.shot));
+    EXPECT_GT(ixo_test::InkPixels(name, fill, 240), 0) << "the name vanishes into the card";
+    CloseLibraryOverlay();
+    ASSERT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }));
+  }
 }
 
 }  // namespace
