@@ -99,6 +99,10 @@ std::vector<SpaceCard> BuildSpaceCards(LibrarySpacesSource& source,
     SpaceCard card;
     card.entry = entry;
     card.palette = source.PaletteForSpace(entry.id);
+    // A Space's palette is in the person's appearance; over a window in the
+    // other one (incognito is always dark) the card is filled for the
+    // window's, and the Space's texts would vanish on it.
+    if (card.palette.dark != dark) card.palette = viewPalette;
     const std::optional<SpaceTheme> theme = source.GeneratedTheme(entry.id);
     int weight = 204;
     COLORREF colour = 0;

@@ -279,9 +279,11 @@ bool LibraryShellEditingHost::ConfirmDeleteSpace(const std::string& space_id) {
 void LibraryShellEditingHost::OpenItemInSpace(const std::string& space_id,
                                               const SidebarRow& item) {
   if (item.isFolder || item.url.empty() || space_id.empty()) return;
-  if (shell_.params().incognito && shell_.CurrentSpaceId() != space_id) {
-    // A window opened incognito refuses every switch: a request kept here
-    // would never be met, so the Space's own window takes it.
+  if ((shell_.params().incognito || shell_.params().agent) &&
+      shell_.CurrentSpaceId() != space_id) {
+    // A window opened incognito or an agent's task window refuses every
+    // switch: a request kept here would never be met, so the Space's own
+    // window takes it.
     if (ShellSpaceServices* spaces = shell_.params().services.spaces) {
       spaces->OpenItemInUserWindow(space_id, item.id, item.url);
     }

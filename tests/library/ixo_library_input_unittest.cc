@@ -10,7 +10,9 @@
 // the new-Space panel kept on its slot, a prompt answered as the Library goes
 // storing nothing, the icon chosen in the picker a card's icon
 // button opens, and an item opened over a window opened incognito going to
-// its Space's window, and a Space made in the Library over a new tab page
+// its Space's window, as one opened over an agent's task window, a card's
+// name readable over incognito windows, and a
+// Space made in the Library over a new tab page
 // leaving the Library in front, and Escape over a new tab page giving the
 // keys back to its field.
 #include <gtest/gtest.h>
@@ -927,6 +929,177 @@ TEST_F(IxoLibraryInputTest, EscapeClosingTheLibraryOverANewTabPageGivesItsFieldT
     GetWindowTextW(field, text, 64);
     return std::wstring(text) == L"zq";
   })) << "what is typed lands elsewhere";
+}
+
+// The Space cards' names stay readable over a window in the dark appearance
+// the person did not choose (an incognito Space in their window, a window
+// opened incognito, each made with its real keys): the name on the card
+// stands out from the card's own fill as it does over the person's window.
+TEST_F(IxoLibraryInputTest, ACardsNameStandsOutFromItsFillOverAnIncognitoWindow) {
+  const auto privateWindow = [&]() -> IxoShellWindow* {
+    for (ixo_framework::WindowId id : engine_->window_ids()) {
+      auto* shell = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(id));
+      if (shell && shell != shell_ && shell->params().incognito && shell->window_handle() &&
+          IsWindowVisible(shell->window_handle())) {
+        return shell;
+      }
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* what;
+    const wchar_t* keys;  // empty: the person's window as it is
+    bool ownWindow;
+    const wchar_t* shot;
+  } cases[] = {
+      {"the person's window", L"", true, L"library_card_name_light.png"},
+      {"an incognito Space in the person's window", L"key ctrl+alt+n", true,
+       L"library_card_name_incognito_space.png"},
+      {"a window opened incognito", L"key ctrl+shift+n", false,
+       L"library_card_name_incognito_window.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetForegroundWindow(hwnd_);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+    IxoShellWindow* shell = shell_;
+    if (*c.keys) {
+      Input(c.keys);
+      ASSERT_TRUE(PumpUntil([&] {
+        shell = c.ownWindow ? shell_ : privateWindow();
+        IxoPalette palette;
+        if (shell) shell->CurrentPalette(&palette);
+        return shell && shell->IsIncognito() && palette.dark;
+      }, 15000)) << "the keys made nothing incognito";
+    }
+    const HWND window = shell->window_handle();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(window));
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
+    }, 15000)) << "Ctrl+Shift+L opened no Library";
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
+    }
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    const int card = CardOf(space_);
+    ASSERT_GE(card, 0);
+    const RECT name = HitOnScreen(LibraryHitKind::kSpaceName, card, 0);
+    // The card's empty list, where only its fill shows.
+    const RECT list = HitOnScreen(LibraryHitKind::kCardList, card, 0);
+    const POINT fill{(list.left + list.right) / 2, list.bottom - 4};
+    RECT area{};
+    GetWindowRect(window, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(area, nullptr, ixo_test::ExeDir() + L"\\" + c.shot));
+    EXPECT_GT(ixo_test::InkPixels(name, fill, 240), 0) << "the name vanishes into the card";
+    CloseLibraryOverlay();
+    ASSERT_TRUE(PumpUntil([] { return ClosingLibraryOverlays().empty(); }));
+  }
+}
+
+// An agent's task window keeps its task's Space: a pinned tab or a bookmark
+// opened from the Library over it (real keys and double clicks) opens in the
+// window of its own Space, which comes to the front, and the task window
+// takes no tab of it.
+TEST_F(IxoLibraryInputTest, AnItemOpenedFromAnAgentsTaskWindowOpensInItsSpacesWindow) {
+  ASSERT_FALSE(rows_->AddPinnedToSpace(space_, "Mail", "https://mail.example/").empty());
+  ASSERT_FALSE(
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
+  const auto holds = [&](ixo_framework::WindowId window, const std::string& url) {
+    if (const auto* found = engine_->FindWindow(window)) {
+      for (const auto& tab : found->tabs) {
+        if (tab.url == url) return true;
+      }
+    }
+    return false;
+  };
+  const int64_t taskId = OpenAgentTaskWindow(*coordinator_, "library-task", "codex");
+  ASSERT_GT(taskId, 0) << "no task window came";
+  auto* task = dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().Find(taskId));
+  ASSERT_NE(task, nullptr);
+  const std::string taskSpace = task->CurrentSpaceId();
+  const struct {
+    const char* what;
+    LibraryHitKind kind;
+    const char* url;
+  } cases[] = {
+      {"pinned tab", LibraryHitKind::kPinnedTile, "https://mail.example/"},
+      {"bookmark", LibraryHitKind::kTreeRow, "https://docs.example/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HWND taskHwnd = task->window_handle();
+    ASSERT_NE(taskHwnd, nullptr);
+    SetWindowPos(taskHwnd, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(taskHwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(taskHwnd));
+    ASSERT_TRUE(ixo_test::WaitForPainted(taskHwnd));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == task && !View()->animating();
+    }, 15000)) << "Ctrl+Shift+L opened no Library over the task window";
+    SetWindowPos(taskHwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
+    }
+    ASSERT_TRUE(ixo_test::WaitForPainted(taskHwnd));
+    const int card = CardOf(space_);
+    ASSERT_GE(card, 0);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(HitOnScreen(c.kind, card, 0))) +
+                                     L" click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(PumpUntil([&] { return holds(window_, c.url); }, 15000))
+        << "it did not open in the Space's window";
+    EXPECT_TRUE(PumpUntil([] { return !IsLibraryOverlayOpen(); })) << "the Library gives way";
+    EXPECT_TRUE(ixo_test::WaitForForeground(hwnd_)) << "the Space's window came forward";
+    EXPECT_FALSE(holds(task->ActiveBrowserId(), c.url));
+    EXPECT_EQ(task->CurrentSpaceId(), taskSpace) << "the task window left its task";
+  }
+}
+
+// A window watching an agent's task leaves the watch for a bookmark opened
+// from the Library over it (real keys and a double click): the window shows
+// its own Space again and the bookmark opens there.
+TEST_F(IxoLibraryInputTest, ABookmarkOpenedFromAWindowWatchingATaskEndsTheWatchAndOpensIt) {
+  ASSERT_FALSE(
+      rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
+  const int64_t taskWindow = WatchNewAgentTaskIn(*coordinator_, shell_, "library-watch");
+  ASSERT_GT(taskWindow, 0) << "the window watches no task";
+  SetWindowPos(hwnd_, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  Input(L"key ctrl+shift+l");
+  ASSERT_TRUE(PumpUntil([&] {
+    return View() && ActiveLibraryOverlay()->shell() == shell_ && !View()->animating();
+  }, 15000)) << "Ctrl+Shift+L opened no Library over the watching window";
+  RaiseShell();
+  if (View()->section() != kLibrarySpaces) {
+    ClickAt(Screen(View()->spaces_item_rect()));
+    ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
+  }
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  const int card = CardOf(space_);
+  ASSERT_GE(card, 0);
+  ASSERT_TRUE(ixo_test::RunXdotool(
+      L"mousemove " + At(Middle(HitOnScreen(LibraryHitKind::kTreeRow, card, 0))) +
+      L" click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(WatchEndedInto(*coordinator_, shell_, space_, taskWindow));
+  EXPECT_TRUE(PumpUntil([&] {
+    if (const auto* found = engine_->FindWindow(window_)) {
+      for (const auto& tab : found->tabs) {
+        if (tab.url == "https://docs.example/") return true;
+      }
+    }
+    return false;
+  }, 15000)) << "the bookmark did not open in the window's Space";
 }
 
 }  // namespace
