@@ -8,6 +8,7 @@
 
 #include "ixo_bookmarks_bar.h"
 #include "ixo_fonts.h"
+#include "ixo_layered.h"
 #include "ixo_shapes.h"
 #include "ixo_split_chip.h"
 #include "ixo_text_draw.h"
@@ -42,21 +43,28 @@ bool RegisterPaneDragClasses() {
   return registered;
 }
 
+// How much of the pixel centred on (px, py) the grip's pill covers; `edge`
+// gets the centre's distance outside the pill's rim, for the outline.
+double PaneGripCoverage(double px, double py, int width, int height, int dpi, double* edge) {
+  const double L = std::min<double>(width, S(40, dpi));
+  const double r = S(5, dpi) / 2.0;
+  const double dx = std::max(0.0, std::fabs(px - width / 2.0) - (L / 2 - r));
+  const double dy = py - height / 2.0;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  if (edge) *edge = d - r;
+  return std::clamp(0.5 - (d - r), 0.0, 1.0);
+}
+
 }  // namespace
 
 std::vector<uint32_t> PaneGripPixels(int width, int height, int dpi) {
   std::vector<uint32_t> pixels(static_cast<size_t>(std::max(0, width)) * std::max(0, height));
-  const double L = std::min<double>(width, S(40, dpi));
-  const double T = S(5, dpi);
-  const double r = T / 2;
-  const double m = std::max(T / 10, 1.0);
+  const double m = std::max(S(5, dpi) / 10.0, 1.0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const double dx = std::max(0.0, std::fabs(x + 0.5 - width / 2.0) - (L / 2 - r));
-      const double dy = y + 0.5 - height / 2.0;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      const double c = std::clamp(0.5 - (d - r), 0.0, 1.0);
-      const double o = std::clamp(d - r + m + 0.5, 0.0, 1.0);
+      double edge = 0;
+      const double c = PaneGripCoverage(x + 0.5, y + 0.5, width, height, dpi, &edge);
+      const double o = std::clamp(edge + m + 0.5, 0.0, 1.0);
       const double white = (1 - o) * 0.9;
       const double p = o * 0.3 + white;
       // Never fully clear: the whole grip rectangle stays hit-testable.
@@ -196,10 +204,13 @@ void IxoPaneGrip::Show(int tab, const RECT& pane) {
   POINT at{(pane.left + pane.right - width) / 2, pane.top};
   if (shell) ClientToScreen(shell, &at);
   const bool existed = grip_ != nullptr;
+  // Where no compositor blends top-level windows (Wine's X11 desktop) the
+  // pill's clear surround would show black: the pill is cut out instead.
+  const bool composes = DesktopComposes();
   if (!grip_) {
-    grip_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW, kPaneGripClass,
-                            L"", WS_POPUP, at.x, at.y, width, height, shell, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+    grip_ = CreateWindowExW(WS_EX_NOACTIVATE | (composes ? WS_EX_LAYERED : 0) | WS_EX_TOOLWINDOW,
+                            kPaneGripClass, L"", WS_POPUP, at.x, at.y, width, height, shell,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!grip_) return;
     SetWindowLongPtrW(grip_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(grip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoPaneGrip::GripProc));
@@ -208,6 +219,12 @@ void IxoPaneGrip::Show(int tab, const RECT& pane) {
   RaiseSplitPopup(grip_, shell, at, SIZE{width, height});
   if (existed && gripSize_.cx == width && gripSize_.cy == height) return;
   gripSize_ = SIZE{width, height};
+  if (!composes) {
+    ShapeChildWindow(grip_, width, height, [width, height, dpi](double x, double y) {
+      return PaneGripCoverage(x, y, width, height, dpi, nullptr);
+    });
+    return;
+  }
   uint32_t* bits = nullptr;
   HBITMAP bitmap = CreateTopDownDib(width, height, &bits);
   if (!bitmap) return;
@@ -225,6 +242,27 @@ void IxoPaneGrip::Show(int tab, const RECT& pane) {
     DeleteDC(memory);
   }
   ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+}
+
+void IxoPaneGrip::PaintOpaqueGrip(HDC dc) {
+  // The pill as it shows over a light page: each premultiplied pixel over white.
+  const int width = gripSize_.cx, height = gripSize_.cy;
+  uint32_t* bits = nullptr;
+  HBITMAP bitmap = width > 0 && height > 0 ? CreateTopDownDib(width, height, &bits) : nullptr;
+  if (!bitmap) return;
+  const std::vector<uint32_t> pixels = PaneGripPixels(width, height, host_.SplitDpi());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t alpha = pixels[i] >> 24, grey = pixels[i] & 0xFF;
+    const uint32_t v = std::min<uint32_t>(255, grey + 255 - alpha);
+    bits[i] = 0xFF000000u | (v << 16) | (v << 8) | v;
+  }
+  if (HDC memory = CreateCompatibleDC(dc)) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
   DeleteObject(bitmap);
 }
 
@@ -468,6 +506,15 @@ LRESULT CALLBACK IxoPaneGrip::GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
             return 0;
           case WM_MOUSEACTIVATE:
             return MA_NOACTIVATE;
+          case WM_ERASEBKGND:
+            return 1;
+          case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            if (dc) self.PaintOpaqueGrip(dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+          }
           case WM_MOUSEMOVE:
             if (self.drag_.active && GetCursorPos(&cursor)) {
               self.Move(cursor, GetAsyncKeyState(VK_ESCAPE) < 0);

@@ -87,6 +87,7 @@ class IxoPaneGrip {
   static LRESULT CALLBACK GripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   static LRESULT CALLBACK AuxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
   void PaintAux(HWND window, HDC dc);
+  void PaintOpaqueGrip(HDC dc);
   void ReleaseDrag();
   HWND MakeAux(BYTE alpha, bool round);
 

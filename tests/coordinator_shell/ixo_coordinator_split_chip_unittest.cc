@@ -332,6 +332,60 @@ TEST_F(CoordinatorSplitChipTest, PaneDragPastTheThresholdSwapsThePanes) {
   EXPECT_EQ(EnginePanes(), (std::vector<TabId>{second_, first_}));
 }
 
+// Under the pointer at a pane's top edge the grip shows its pill, and around
+// the pill the page it lies over: as the X server shows it, where nothing
+// blends a top-level window's clear pixels, no dark box.
+TEST_F(CoordinatorSplitChipTest, TheGripShowsThePageAroundItsPill) {
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT pane = PaneOnScreen(first_);
+  const POINT edge{(pane.left + pane.right) / 2, pane.top + 9};
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  auto gripShown = [&] { return g.window() && IsWindowVisible(g.window()); };
+  MoveTo(edge);
+  ASSERT_TRUE(PumpUntil([&] { return gripShown() && g.tab() == first_; }, 15000))
+      << "no grip on the pane's top edge";
+  RECT grip{};
+  ASSERT_TRUE(GetWindowRect(g.window(), &grip));
+  const int w = grip.right - grip.left, h = grip.bottom - grip.top;
+  ASSERT_GT(w, 8);
+  ASSERT_GT(h, 8);
+  // The page's own pixels there, with the grip gone.
+  MoveTo(POINT{edge.x, (pane.top + pane.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return !gripShown(); }, 15000)) << "the grip stayed off its strip";
+  const std::vector<COLORREF> page = ixo_test::XScreenAreaPixels(grip);
+  ASSERT_EQ(page.size(), static_cast<size_t>(w) * h);
+  const POINT corners[] = {{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
+  for (const POINT& c : corners) {
+    const COLORREF p = page[c.y * w + c.x];
+    ASSERT_GT(GetRValue(p) + GetGValue(p) + GetBValue(p), 60) << "the page is dark there";
+  }
+  MoveTo(edge);
+  ASSERT_TRUE(PumpUntil([&] { return gripShown() && g.tab() == first_; }, 15000))
+      << "the grip did not come back";
+  // Once the X server shows the grip, the pill's rim crosses its middle
+  // column, darker than the page there.
+  auto sum = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+  std::vector<COLORREF> shown;
+  const bool pill = PumpUntil([&] {
+    shown = ixo_test::XScreenAreaPixels(grip);
+    if (shown.size() != page.size()) return false;
+    for (int y = 0; y < h; ++y) {
+      const int i = y * w + w / 2;
+      if (sum(shown[i]) + 60 < sum(page[i])) return true;
+    }
+    return false;
+  }, 15000);
+  ASSERT_TRUE(pill) << "no pill in the grip's middle";
+  for (const POINT& c : corners) {
+    EXPECT_EQ(shown[c.y * w + c.x], page[c.y * w + c.x])
+        << "the grip hides the page at (" << c.x << ", " << c.y << ")";
+  }
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(
+      RECT{grip.left - 40, grip.top, grip.right + 40, grip.bottom + 20},
+      ixo_test::ExeDir() + L"\\pane_grip_pill.png"));
+}
+
 // A split of three side by side with its first pane active: a real drag of
 // that pane's grip straight down, off the split's axis by more than the cap,
 // tears it out on release; the next pane takes the front first and the other
