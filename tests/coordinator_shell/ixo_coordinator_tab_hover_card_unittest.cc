@@ -270,6 +270,44 @@ TEST_F(IxoTabHoverCardTest, ASignOutTakesTheCardBehindTheGate) {
   EXPECT_EQ(ShownCard(), nullptr) << "the card stayed over the gate";
 }
 
+// Signed out with a card up, then let in again: the window comes back with
+// the new session's tabs, and the real pointer resting on each of their rows
+// brings that row's card as before.
+TEST_F(IxoTabHoverCardTest, AfterASignOutAndTheGrantARestingPointerBringsEachRowsCard) {
+  ASSERT_NO_FATAL_FAILURE(RestOnTheFirstOfTwoRows());
+  const HWND hwnd = shell_->window_handle();
+  coordinator_->SignOut();
+  ASSERT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return !IsWindowVisible(hwnd) && ShownCard() == nullptr; },
+      "the window and its card to go behind the gate"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  coordinator_->GrantAccess(2);
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return IsWindowVisible(hwnd) != FALSE; },
+                                     "the grant to bring the window back"));
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ixo_framework::TabId first = 0, second = 0;
+  RECT page{};
+  ASSERT_NO_FATAL_FAILURE(OpenClickedAndOther(&first, &second, &page));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+
+  for (const ixo_framework::TabId tab : {first, second}) {
+    SCOPED_TRACE(tab);
+    const SidebarTabRow* shown = RowOf(tab);
+    ASSERT_NE(shown, nullptr);
+    const RECT row = ScreenRect(shown->rect);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " +
+                                     std::to_wstring(row.left + (row.right - row.left) / 3) + L" " +
+                                     std::to_wstring((row.top + row.bottom) / 2)));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return CardOf(tab); }, "the row's card after the grant"))
+        << "shown: " << (ShownCard() ? WideToUtf8(TextOf(ShownCard())) : std::string("none"));
+  }
+  HWND card = ShownCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(GetWindow(card, GW_OWNER), hwnd);
+  EXPECT_EQ(GetForegroundWindow(), hwnd) << "the card took the activation";
+}
+
 // Polled from inside the context menu's loop: Escape once the menu is up and
 // has finished flying in.
 bool g_menu_seen = false;

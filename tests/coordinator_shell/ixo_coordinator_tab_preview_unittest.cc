@@ -3,10 +3,12 @@
 // (xdotool) over a sidebar tab show its card after a rest, with the engine's
 // picture of the page beside the row; the active tab's card has no picture;
 // leaving the sidebar hides it; a tab whose context menu opened shows none
-// until the pointer was on another tab. A click on a tab group in the sidebar opens
-// its overview of cards: a card's close button closes its tab, a card
-// activates its tab, the add card opens a tab into the group. Also the
-// preview card's picture heights and its middle-shortened address.
+// until the pointer was on another tab; a second window or an incognito
+// Space shows its own card with its own browser's picture. A click on a tab
+// group in the sidebar opens its overview of cards: a card's close button
+// closes its tab, a card activates its tab, the add card opens a tab into
+// the group. Also the preview card's picture heights and its
+// middle-shortened address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
+#include "ixo_text_conversion.h"
 #include "ixo_url_display.h"
 #include "server/ixo_test_server_client.h"
 
@@ -410,6 +413,115 @@ TEST_F(CoordinatorTabPreviewTest, ATabOnTheBookmarksPageHasACardWithoutAPicture)
     ASSERT_TRUE(PumpUntil([] { return !PreviewShown(); }, 5000)) << "the card went";
   }
 }
+
+// The card of one window, among those of all windows.
+HWND CardOf(HWND owner) {
+  for (HWND card = FindWindowExW(nullptr, nullptr, kTabPreviewClass, nullptr); card;
+       card = FindWindowExW(nullptr, card, kTabPreviewClass, nullptr)) {
+    if (GetWindow(card, GW_OWNER) == owner) return card;
+  }
+  return nullptr;
+}
+
+enum class PreviewOver { kSecondWindow, kIncognitoSpace };
+struct PreviewOverCase {
+  const char* name;
+  PreviewOver over;
+};
+
+class CoordinatorTabPreviewOverTest : public CoordinatorTabPreviewTest,
+                                      public ::testing::WithParamInterface<PreviewOverCase> {};
+
+// A second window, or an incognito Space shown in a regular window: resting
+// on a background tab there shows that window's own card, beside the row,
+// with the picture the private or second browser holds of the page, on the
+// ground of the window's palette (dark in the incognito Space), and named
+// by that tab's title and address.
+TEST_P(CoordinatorTabPreviewOverTest, ABackgroundTabsCardShowsItsOwnBrowsersPicture) {
+  const std::string red = Serve("/red", ColouredPage("Red page", "rgb(210,20,20)"));
+  const std::string green = Serve("/green", ColouredPage("Green page", "rgb(20,200,40)"));
+  OpenShell(red);
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Red page"); }, kPageTimeoutMs));
+  const HWND first = hwnd_;
+  if (GetParam().over == PreviewOver::kSecondWindow) {
+    OpenShell(green);
+    ASSERT_NE(hwnd_, first);
+  } else {
+    RECT content{};
+    ASSERT_TRUE(GetWindowRect(engine_->FindWindow(window_)->page, &content));
+    ClickAt(Middle(content));
+    ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+alt+n"));
+    const WindowId regular = window_;
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const WindowId shown = shell_->ActiveBrowserId();
+          return shell_->IsIncognito() && shown > 0 && shown != regular &&
+                 engine_->FindWindow(shown) != nullptr;
+        },
+        "Ctrl+Alt+N to show a new incognito Space"));
+    window_ = shell_->ActiveBrowserId();
+    ASSERT_TRUE(engine_->FindWindow(window_)->incognito);
+    ASSERT_TRUE(PumpUntil([&] { return !Tabs().empty(); }, kPageTimeoutMs));
+    engine_->NavigateWindow(window_, green.c_str());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Titled(0, "Green page"); }, kPageTimeoutMs));
+  const TabId greenTab = Tabs()[0].id;
+  TabId fresh = 0;
+  engine_->OpenTab(&fresh, window_, "");
+  ASSERT_GT(fresh, 0);
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return RowOf(greenTab) && RowOf(fresh) && View()->ActiveTabId() == fresh; },
+      "the green tab's row in the background"));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] { return engine_->GetTabImagePixels(window_, greenTab, &w, &h) && w > 0; },
+      kPageTimeoutMs))
+      << "the browser has no picture of the green tab";
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+
+  const RECT row = ScreenRowOf(greenTab);
+  MoveTo(POINT{row.left + (row.right - row.left) / 3, (row.top + row.bottom) / 2});
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        HWND card = CardOf(hwnd_);
+        wchar_t text[256] = {};
+        if (card && IsWindowVisible(card)) GetWindowTextW(card, text, 256);
+        return std::wstring(text).rfind(L"Green page \u2014 ", 0) == 0;
+      },
+      "the green tab's card of this window"));
+  HWND card = CardOf(hwnd_);
+  ASSERT_TRUE(ixo_test::WaitUntilShownWhole(card, ixo_test::kStateWaitMs));
+  ASSERT_TRUE(ixo_test::WaitForState(CardAtItsSize, "the card to come to its size"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(card));
+  if (first != hwnd_) {
+    EXPECT_FALSE(IsWindowVisible(CardOf(first))) << "the first window shows a card";
+  }
+  RECT bounds{};
+  GetWindowRect(card, &bounds);
+  EXPECT_GE(bounds.left, row.right - 1) << "beside the row";
+  EXPECT_GT(bounds.bottom - bounds.top, 116) << "the card has a picture";
+  EXPECT_TRUE(Near(ScreenPixel(POINT{bounds.left + 40, bounds.top + 40}), RGB(20, 200, 40)))
+      << "the picture is not the green page's: " << std::hex
+      << ScreenPixel(POINT{bounds.left + 40, bounds.top + 40});
+  IxoPalette palette{};
+  shell_->CurrentPalette(&palette);
+  EXPECT_TRUE(Near(ScreenPixel(POINT{bounds.right - 6, bounds.bottom - 6}), palette.popupBackground))
+      << "the card's ground is not the window's: " << std::hex
+      << ScreenPixel(POINT{bounds.right - 6, bounds.bottom - 6}) << " for "
+      << palette.popupBackground;
+  RECT shot = bounds;
+  UnionRect(&shot, &shot, &row);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      shot, nullptr,
+      ixo_test::ExeDir() + L"\\tab_preview_over_" + Utf8ToWide(GetParam().name) + L".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shown, CoordinatorTabPreviewOverTest,
+    ::testing::Values(PreviewOverCase{"SecondWindow", PreviewOver::kSecondWindow},
+                      PreviewOverCase{"IncognitoSpace", PreviewOver::kIncognitoSpace}),
+    [](const ::testing::TestParamInfo<PreviewOverCase>& info) { return std::string(info.param.name); });
 
 // The card belongs to what is under the pointer even when the sidebar's rows
 // move under a pointer that stays still: Ctrl+D puts a bookmark row above the
