@@ -129,8 +129,8 @@ bool IxoWindowCommands::IsEnabled(IxoCommand command) const {
     case C::kCloseActiveIncognitoSpace:
       return spaces;
     case C::kRenameSpace:
-      return spaces && !IsIncognitoSpaceId(host_->CurrentSpaceId());
     case C::kEditSpaceTheme: {
+      // A window opened incognito shows no stored Space: nothing to rename.
       const std::string current = host_->CurrentSpaceId();
       return spaces && !current.empty() && !IsIncognitoSpaceId(current);
     }

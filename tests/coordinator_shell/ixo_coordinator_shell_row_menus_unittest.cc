@@ -432,10 +432,10 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitoGreysWhatWouldKeep
 }
 
 // The application menu's Spaces submenu, read after real clicks on the menu
-// button and on the submenu: a regular window may retheme the Space it shows;
-// a window opened incognito shows no Space of its own, so it greys the theme
-// and the deletion, offers no incognito Space to close, and still lists the
-// person's Spaces, which Ctrl+1 does not bring into it.
+// button and on the submenu: a regular window may rename and retheme the Space
+// it shows; a window opened incognito shows no Space of its own, so it greys
+// the rename, the theme and the deletion, offers no incognito Space to close,
+// and still lists the person's Spaces, which Ctrl+1 does not bring into it.
 TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitosSpacesMenuHasNoSpaceOfItsOwn) {
   struct Entry {
     std::wstring label;
@@ -470,11 +470,14 @@ TEST_F(IxoCoordinatorShellRowMenusTest, AWindowOpenedIncognitosSpacesMenuHasNoSp
     }
   };
   MakeShell();
-  expect({{I18nString("appMenu.editTheme"), true, false}}, nullptr);
+  expect({{I18nString("appMenu.renameSpace"), true, false},
+          {I18nString("appMenu.editTheme"), true, false}},
+         nullptr);
 
   ASSERT_NO_FATAL_FAILURE(OpenIncognitoWindow());
   const WindowId browser = shell_->ActiveBrowserId();
   expect({{I18nString("appMenu.editTheme"), true, true},
+          {I18nString("appMenu.renameSpace"), true, true},
           {I18nString("appMenu.newSpace"), true, false},
           {I18nString("appMenu.deleteSpace"), true, true},
           {I18nString("app.spacesMenu.closeActiveIncognitoSpace"), false, false},
