@@ -561,6 +561,7 @@ void SetDirect2DShapesEnabledForTesting(bool enabled) {
   DrawingState& state = GetDrawingState();
   state.premultipliedDisabled = !enabled;
   state.premultipliedVerified = false;
+  state.dashProbeDone = false;
 }
 
 void FillSolidRect(HDC dc, const RECT* rect, COLORREF colour) {
@@ -744,6 +745,49 @@ ID2D1StrokeStyle* DashStrokeStyle(float dash, float gap) {
   return style;
 }
 
+namespace {
+
+// Whether the premultiplied target draws a stroke style's gaps. Wine's
+// Direct2D ignores stroke styles and strokes solid, so there dashed
+// outlines take the coverage path. Decided once, on the first dashed shape.
+bool Direct2DDashesShow() {
+  DrawingState& state = GetDrawingState();
+  if (state.dashProbeDone) return state.dashesShow;
+  ID2D1DCRenderTarget* target = EnsurePremultipliedTarget();
+  ID2D1StrokeStyle* style = target ? DashStrokeStyle(1.0f, 1.0f) : nullptr;
+  ScratchCanvas* canvas = style ? AcquireScratchCanvas(16, 4) : nullptr;
+  if (!canvas) return false;
+  const RECT bind{0, 0, 16, 4};
+  if (FAILED(target->BindDC(canvas->dc, &bind))) {
+    ReleasePremultipliedTarget();
+    return false;
+  }
+  state.premultipliedBrush->SetColor(D2D1::ColorF(1, 1, 1, 1));
+  target->BeginDraw();
+  target->Clear(D2D1::ColorF(0, 0, 0, 0));
+  target->DrawLine(D2D1::Point2F(0, 2), D2D1::Point2F(16, 2), state.premultipliedBrush, 2.0f,
+                   style);
+  if (FAILED(target->EndDraw())) {
+    ReleasePremultipliedTarget();
+    return false;
+  }
+  GdiFlush();
+  // Dashes of 2 pixels: x 0-1 drawn, x 2-3 a gap.
+  const uint32_t* row = canvas->pixels + 2 * static_cast<size_t>(canvas->width);
+  state.dashesShow = (row[1] >> 24) > 128 && (row[3] >> 24) < 128;
+  state.dashProbeDone = true;
+  return state.dashesShow;
+}
+
+// The stroke style for a fitted dash pattern, or null when Direct2D cannot
+// draw it (the coverage path then draws the dashes).
+ID2D1StrokeStyle* FittedDashStyle(const DashFit& fit, double s) {
+  if (!Direct2DDashesShow()) return nullptr;
+  return DashStrokeStyle(static_cast<float>(fit.dash / s), static_cast<float>(fit.gap / s));
+}
+
+}  // namespace
+
 bool StrokeDashedRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour, int width,
                            int dash, int gap) {
   if (width < 1 || IsEmpty(rect)) return false;
@@ -758,8 +802,7 @@ bool StrokeDashedRoundRect(HDC dc, const RECT* rect, int radius, COLORREF colour
   const double centre = 2 * (std::max(w - s - 2 * m, 0.0) + std::max(h - s - 2 * m, 0.0)) +
                         2 * kPi * m;
   if (auto fit = FitDashes(centre, dash, gap)) {
-    shape.d2dStyle = DashStrokeStyle(static_cast<float>(fit->dash / s),
-                                     static_cast<float>(fit->gap / s));
+    shape.d2dStyle = FittedDashStyle(*fit, s);
     shape.d2dAllowed = shape.d2dStyle != nullptr;
   }
   const double R = std::max(std::min(std::min(w, h) / 2, double(r)), 0.0);
@@ -781,8 +824,7 @@ bool StrokeDashedEllipse(HDC dc, const RECT* rect, COLORREF colour, int width, i
   shape.d2dAllowed = rx > 0 && ry > 0;
   if (shape.d2dAllowed) {
     if (auto fit = FitDashes(kPi * (rx + ry), dash, gap)) {
-      shape.d2dStyle = DashStrokeStyle(static_cast<float>(fit->dash / s),
-                                       static_cast<float>(fit->gap / s));
+      shape.d2dStyle = FittedDashStyle(*fit, s);
       shape.d2dAllowed = shape.d2dStyle != nullptr;
     }
   }

@@ -59,6 +59,8 @@ struct DrawingState {
   bool iconFaceFailed = false;
 
   std::map<std::pair<float, float>, ID2D1StrokeStyle*> strokeStyles;
+  bool dashProbeDone = false;
+  bool dashesShow = false;
 };
 
 DrawingState& GetDrawingState();

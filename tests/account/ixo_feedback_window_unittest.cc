@@ -370,6 +370,36 @@ TEST_F(FeedbackWindowTest, RefusedFilesAreNamedInTheCalloutInBothLooks) {
   EXPECT_FALSE(IsWindowVisible(form->Control(IxoFeedbackWindow::kDismiss)));
 }
 
+// The add tile's outline is dashed on screen: along the middle of its top
+// edge some pixels carry the outline and some show the tile's background.
+TEST_F(FeedbackWindowTest, TheAddTilesOutlineIsDashedOnScreen) {
+  IxoFeedbackWindow* form = OpenFormByClick();
+  ASSERT_NE(form, nullptr);
+  HWND tile = form->Control(IxoFeedbackWindow::kAddTile);
+  ASSERT_TRUE(tile && IsWindowVisible(tile));
+  RECT client{};
+  GetClientRect(tile, &client);
+  ASSERT_GT(client.right, 40);
+  HDC dc = GetDC(tile);
+  ASSERT_NE(dc, nullptr);
+  // Below the outline and above the glyph: the tile's own background.
+  COLORREF background = CLR_INVALID;
+  bool outline = false, gap = false;
+  const bool painted = PumpUntil([&] {
+    background = GetPixel(dc, client.right / 2, 5);
+    outline = gap = false;
+    for (int x = client.right / 4; x < client.right * 3 / 4; ++x) {
+      const COLORREF c = GetPixel(dc, x, 0);
+      (c == background ? gap : outline) = true;
+    }
+    return outline;
+  }, 15000);
+  ReleaseDC(tile, dc);
+  ASSERT_TRUE(painted) << "the add tile shows no outline";
+  EXPECT_TRUE(gap) << "the add tile's outline is solid";
+  SaveWindowPng(form->Hwnd(), L"feedback_form_add_tile.png");
+}
+
 // The engine's own feedback command opens the form over the window in front;
 // asked again from an engine page, the open form moves to that page under
 // the product's scheme and keeps what was typed.

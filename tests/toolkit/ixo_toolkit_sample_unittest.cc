@@ -110,6 +110,30 @@ TEST_F(IxoDirect2DShapesTest, DashedOutlinesUseStrokeStyles) {
   EXPECT_TRUE(dash);
 }
 
+// Whichever path draws them, a dashed outline has gaps a person sees: along
+// the middle of its top edge some pixels are ink and some are background.
+TEST_F(IxoDirect2DShapesTest, DashedOutlinesShowTheirGaps) {
+  struct Case {
+    const char* name;
+    bool ellipse;
+  };
+  const Case cases[] = {{"rounded rectangle", false}, {"ellipse", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(80, 40);
+    const RECT r{0, 0, 80, 40};
+    ASSERT_TRUE(c.ellipse ? StrokeDashedEllipse(canvas.dc(), &r, 0x000000, 2, 4, 4)
+                          : StrokeDashedRoundRect(canvas.dc(), &r, 8, 0x000000, 2, 4, 4));
+    bool ink = false, gap = false;
+    for (int x = 28; x < 52; ++x) {
+      ink |= canvas.Coverage(x, 1) > 200;
+      gap |= canvas.Coverage(x, 1) < 50;
+    }
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(gap);
+  }
+}
+
 void PaintSample(Canvas& canvas) {
   HDC dc = canvas.dc();
   IxoPalette palette;
