@@ -24,6 +24,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_space_theme_panel_clicks.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -99,35 +100,43 @@ TEST_F(CoordinatorPopoverEdgesTest, PopoversTheSystemLeavesSquareAreFramedInTheB
     ASSERT_NE(popover, nullptr) << "it opened";
     const HWND window = popover->Hwnd();
     ASSERT_TRUE(ixo_test::WaitUntilShownWhole(window, ixo_test::kStateWaitMs));
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsRevealing(window); }, "its reveal to end"));
     ASSERT_TRUE(ixo_test::WaitForPainted(window));
     RECT box{};
     GetWindowRect(window, &box);
-    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + c.shot));
     if (popover->rounded_applied()) {
       GTEST_SKIP() << "the system frames " << c.name;
     }
     const int w = box.right - box.left;
     const int h = box.bottom - box.top;
     const COLORREF border = popover->palette().border;
-    std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(box);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
-    // Just inside the top edge, the fill: a frame in its colour would show nothing.
-    ASSERT_GT(Distance(pixels[2 * w + w / 2], border), 24) << "the fill is the border's colour";
+    // The edge pixels off the border colour; the reveal's card may still be
+    // leaving the screen at first.
     std::string off;
-    const auto check = [&](int x, int y) {
-      if (Distance(pixels[y * w + x], border) > 24 && off.size() < 200) {
-        off += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    const auto edge_off = [&] {
+      const std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(box);
+      off = "no capture";
+      if (pixels.size() != static_cast<size_t>(w) * h) return true;
+      off.clear();
+      if (Distance(pixels[2 * w + w / 2], border) <= 24) off = "the fill is the border's colour";
+      const auto check = [&](int x, int y) {
+        if (Distance(pixels[y * w + x], border) > 24 && off.size() < 200) {
+          off += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+      };
+      for (int x = 0; x < w; ++x) {
+        check(x, 0);
+        check(x, h - 1);
       }
+      for (int y = 0; y < h; ++y) {
+        check(0, y);
+        check(w - 1, y);
+      }
+      return !off.empty();
     };
-    for (int x = 0; x < w; ++x) {
-      check(x, 0);
-      check(x, h - 1);
-    }
-    for (int y = 0; y < h; ++y) {
-      check(0, y);
-      check(w - 1, y);
-    }
-    EXPECT_EQ(off, "") << "edge pixels not in the border colour";
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return !edge_off(); }, "its edge to show the border colour"))
+        << "off:" << off;
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + c.shot));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
     ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(window); }, "Escape to close it"));
     CloseCreateSpaceFlyoutOf(shell_);
