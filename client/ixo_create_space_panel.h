@@ -58,6 +58,9 @@ class IxoCreateSpaceHost {
   virtual void PreviewTheme(const std::string& themeId, const SpaceTheme* customOrNull,
                             int32_t saturation) = 0;
   virtual bool CardStyle(COLORREF* outer, int32_t* radius) = 0;
+  // Draws the edge of the window the panel fills, when that window needs
+  // one drawn; the panel covers the whole client area of its host.
+  virtual void FrameEdge(HDC dc, const RECT& client) = 0;
 
  protected:
   ~IxoCreateSpaceHost() = default;

@@ -57,11 +57,13 @@ void IxoCreateSpacePanel::Paint(HDC dc, const RECT& dirty) {
       PaintContent(panelCanvas_.dc);
       ComposeOverlay(&panelCanvas_, palette(), Hwnd());
       BitBlt(dc, 0, 0, client.right, client.bottom, panelCanvas_.dc, 0, 0, SRCCOPY);
+      if (host_) host_->FrameEdge(dc, client);
       return;
     }
   }
   (void)dirty;
   PaintContent(dc);
+  if (host_) host_->FrameEdge(dc, client);
 }
 
 void IxoCreateSpacePanel::PaintContent(HDC dc) {

@@ -31,6 +31,7 @@ class IxoCreateSpaceFlyout final : public IxoPopover, public IxoCreateSpaceHost 
   // A flyout previews no theme on its window and draws the panel flat.
   void PreviewTheme(const std::string&, const SpaceTheme*, int32_t) override {}
   bool CardStyle(COLORREF*, int32_t*) override { return false; }
+  void FrameEdge(HDC dc, const RECT& client) override { OutlineWhenSquare(dc, client); }
 
   void FitToPanel();
   IxoCreateSpaceShell* shell() const { return shell_; }
@@ -63,6 +64,8 @@ class IxoCreateSpaceWindow final : public IxoFramedWindow, public IxoCreateSpace
   // The window previews no theme on a shell window and draws the panel flat.
   void PreviewTheme(const std::string&, const SpaceTheme*, int32_t) override {}
   bool CardStyle(COLORREF*, int32_t*) override { return false; }
+  // The window's frame is its edge.
+  void FrameEdge(HDC, const RECT&) override {}
 
   [[nodiscard]] bool CreateSpace(const std::string& profileId, const std::string& currentThemeId,
                                  int32_t saturation, HWND owner);

@@ -356,6 +356,7 @@ void IxoExtensionsPopover::Paint(HDC dc, const RECT&) {
   const IxoPalette& p = palette();
   const int W = client.right;
   FillSolidRect(dc, &client, p.surface);
+  OutlineWhenSquare(dc, client);
   SetBkMode(dc, TRANSPARENT);
   HFONT heading = fonts().Get(FontKey{15, 600, L"Segoe UI Semibold"});
   DrawLine(dc, I18nString("extensions.popover.browserExtensionsSectionTitle"),

@@ -146,6 +146,7 @@ void IxoFolderIconPicker::Paint(HDC dc, const RECT&) {
     const RECT box{left, top, left + size, top + size};
     BlendPixels(dc, &box, pixels.data(), size, size);
   }
+  OutlineWhenSquare(dc, client);
 }
 
 void IxoFolderIconPicker::OnLButtonUp(int hitIndex, POINT) {

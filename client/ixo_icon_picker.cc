@@ -320,6 +320,7 @@ void IconPickerPopover::Paint(HDC dc, const RECT&) {
   RECT client{};
   GetClientRect(Hwnd(), &client);
   FillSolidRect(dc, &client, p.popupBackground);
+  OutlineWhenSquare(dc, client);
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, textFont_);
   const int hover = hover_index();

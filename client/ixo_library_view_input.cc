@@ -88,6 +88,8 @@ class LibraryCreatePanelHost final : public IxoCreateSpaceHost {
     if (radius) *radius = view_.Scale(18);
     return true;
   }
+  // The panel is a card inside the library; the card is its edge.
+  void FrameEdge(HDC, const RECT&) override {}
 
  private:
   LibraryView& view_;  // Owns this (through its editing parts).

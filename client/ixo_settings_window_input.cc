@@ -224,6 +224,10 @@ void IxoSettingsWindow::RefreshHover() {
   if (synthesizingMove_ || sliderDragging_ || spaceDragging_ || thumbDragging_ || !Hwnd()) return;
   POINT cursor{};
   if (!GetCursorPos(&cursor) || WindowFromPoint(cursor) != Hwnd()) return;
+  // On a caption button or the frame the pointer is not over the page: a
+  // client move there would end the caption button's own hover.
+  const LPARAM screen = MAKELPARAM(static_cast<WORD>(cursor.x), static_cast<WORD>(cursor.y));
+  if (SendMessageW(Hwnd(), WM_NCHITTEST, 0, screen) != HTCLIENT) return;
   ScreenToClient(Hwnd(), &cursor);
   synthesizingMove_ = true;
   SendMessageW(Hwnd(), WM_MOUSEMOVE, 0,

@@ -143,6 +143,8 @@ void IxoSpaceThemePanel::Paint(HDC dc, const RECT& /*dirty*/) {
   } else {
     PaintCompact(dc, current);
   }
+  // Last: scrolled rows pass under the panel's edge.
+  OutlineWhenSquare(dc, client);
 }
 
 void IxoSpaceThemePanel::PaintCompact(HDC dc, const SpaceTheme& current) {

@@ -162,6 +162,7 @@ struct RecordingHost : IxoCreateSpaceHost {
   COLORREF BackgroundColor() override { return 0xF0F0F0; }
   void PreviewTheme(const std::string&, const SpaceTheme*, int32_t) override {}
   bool CardStyle(COLORREF*, int32_t*) override { return false; }
+  void FrameEdge(HDC, const RECT&) override {}
 };
 
 std::wstring Picture(const wchar_t* name) { return ixo_test::ExeDir() + L"\\" + name; }
