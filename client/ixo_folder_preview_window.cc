@@ -607,7 +607,7 @@ void IxoFolderPreview::Paint(HDC dc, const RECT&) {
   const RECT divider{client.left, Scale(kHeader), client.right,
                      Scale(kHeader) + std::max(1, Scale(1))};
   FillSolidRect(dc, &divider, BlendColor(p.ink, p.popupBackground, 26));
-  OutlineWhenSquare(dc, client);
+  OutlineWhenSquare(dc, client, /*whenever_square=*/true);
   const int glyphTop = (Scale(kHeader) - Scale(kIcon)) / 2;
   const RECT glyph{Scale(kIconLeft), glyphTop, Scale(kIconLeft + kIcon), glyphTop + Scale(kIcon)};
   DrawGlyph(dc, &glyph, L"\uE721", Scale(13), p.textSecondary);

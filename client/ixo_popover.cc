@@ -67,8 +67,8 @@ bool IxoPopover::Open(const WindowClassSpec& spec, HWND owner, SIZE size,
   return true;
 }
 
-void IxoPopover::OutlineWhenSquare(HDC dc, const RECT& client) const {
-  if (roundedApplied_) return;
+void IxoPopover::OutlineWhenSquare(HDC dc, const RECT& client, bool whenever_square) const {
+  if (roundedApplied_ || (!whenever_square && DesktopComposes())) return;
   HBRUSH border = CreateSolidBrush(palette().border);
   FrameRect(dc, &client, border);
   DeleteObject(border);

@@ -65,10 +65,12 @@ class IxoPopover : public IxoWindow {
   HWND owner() const { return owner_; }
   const IxoPopoverOptions& options() const { return options_; }
   bool rounded_applied() const { return roundedApplied_; }
-  // A 1 px outline of `client` in the palette's border colour, only when the
-  // system did not round the window: square and unframed, it would melt into
-  // whatever lies under it.
-  void OutlineWhenSquare(HDC dc, const RECT& client) const;
+  // A 1 px outline of `client` in the palette's border colour when the
+  // system did not round the window. By default only where nothing composes
+  // (Wine): there the window is also unshadowed and would melt into whatever
+  // lies under it, while a Windows that refuses the rounding leaves the
+  // popover as it is. `whenever_square` outlines on every refusal.
+  void OutlineWhenSquare(HDC dc, const RECT& client, bool whenever_square = false) const;
   bool has_anchor_centre() const { return hasAnchorCentre_; }
   POINT anchor_centre() const { return anchorCentre_; }
   // The screen point the show animation grows from, for a popover placed
