@@ -482,6 +482,55 @@ bool EndMenusOf(HWND window) {
   return false;
 }
 
+bool MenuRunsFor(HWND window) {
+  if (!window) return false;
+  const std::vector<HWND>& owners = Tracking().owners;
+  return std::find(owners.begin(), owners.end(), window) != owners.end();
+}
+
+namespace {
+bool StaysInFront(HWND window) {
+  return IsWindow(window) && GetForegroundWindow() == window && IsWindowEnabled(window);
+}
+}  // namespace
+
+bool HoldMenuCancel(HWND window) {
+  if (!MenuRunsFor(window) || !StaysInFront(window)) return false;
+  const UINT message = HeldMenuCancelMessage();
+  if (!message || !PostMessageW(window, message, 0, 0)) return false;
+  // The rest of the system's handling.
+  if (GetCapture() == window) ReleaseCapture();
+  return true;
+}
+
+void KeepMenusInFront(HWND window) {
+  if (!MenuRunsFor(window)) return;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND menu, LPARAM) -> BOOL {
+        if (IsMenuWindow(menu) && IsWindowVisible(menu)) {
+          SetWindowPos(menu, HWND_TOPMOST, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        }
+        return TRUE;
+      },
+      0);
+}
+
+UINT HeldMenuCancelMessage() {
+  static const UINT message = RegisterWindowMessageW(L"IxoHeldMenuCancel");
+  return message;
+}
+
+void WeighHeldMenuCancel(HWND window) {
+  if (!MenuRunsFor(window)) return;
+  if (!StaysInFront(window)) {
+    EndMenusOf(window);
+    return;
+  }
+  KeepMenusInFront(window);
+}
+
 namespace {
 // The system's, unless a test makes it fail.
 LayeredAttributesFn g_layered_attributes = &SetLayeredWindowAttributes;
