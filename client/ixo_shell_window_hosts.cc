@@ -454,12 +454,10 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
   }
   if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
   // Wine raises the window it makes active again (its Space's engine window
-  // taken in) over the menu it runs, also after the menu's loop has seen it
-  // active: the menu goes back in front then and whenever that loop idles.
-  if ((msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) ||
-      (msg == WM_ENTERIDLE && wp == MSGF_MENU)) {
-    KeepMenusInFront(hwnd_);
-  }
+  // taken in) over the menu it runs, at times after the menu's loop has seen
+  // it active: the menu goes back in front then and whenever that loop idles.
+  if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) KeepMenusInFront(hwnd_, /*idle=*/false);
+  if (msg == WM_ENTERIDLE && wp == MSGF_MENU) KeepMenusInFront(hwnd_, /*idle=*/true);
   if (msg != 0 && msg == HeldMenuCancelMessage()) {
     WeighHeldMenuCancel(hwnd_);
     *result = 0;

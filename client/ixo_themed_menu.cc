@@ -60,6 +60,9 @@ struct MenuTracking {
   UINT flags = 0;  // the alignment flags of the call
   // The owner of each running call, outermost first.
   std::vector<HWND> owners;
+  // Wine raised an owner over its menus while they ran: they go back in
+  // front whenever the menu's loop idles, until the outermost call returns.
+  bool raisedOver = false;
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -457,6 +460,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   const BOOL result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, rect);
   tracking.owners.pop_back();
   if (--tracking.depth == 0) {
+    tracking.raisedOver = false;
     for (HHOOK& hook : tracking.hooks) {
       if (hook) UnhookWindowsHookEx(hook);
       hook = nullptr;
@@ -503,18 +507,26 @@ bool HoldMenuCancel(HWND window) {
   return true;
 }
 
-void KeepMenusInFront(HWND window) {
+void KeepMenusInFront(HWND window, bool idle) {
   if (!MenuRunsFor(window)) return;
+  MenuTracking& tracking = Tracking();
+  if (idle && !tracking.raisedOver) return;
+  tracking.raisedOver = true;
+  std::vector<HWND> menus;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND menu, LPARAM) -> BOOL {
+      [](HWND menu, LPARAM out) -> BOOL {
         if (IsMenuWindow(menu) && IsWindowVisible(menu)) {
-          SetWindowPos(menu, HWND_TOPMOST, 0, 0, 0, 0,
-                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+          reinterpret_cast<std::vector<HWND>*>(out)->push_back(menu);
         }
         return TRUE;
       },
-      0);
+      reinterpret_cast<LPARAM>(&menus));
+  // Bottom first, so that a submenu stays over the menu it opened from.
+  for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+    SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
 }
 
 UINT HeldMenuCancelMessage() {
@@ -528,7 +540,7 @@ void WeighHeldMenuCancel(HWND window) {
     EndMenusOf(window);
     return;
   }
-  KeepMenusInFront(window);
+  KeepMenusInFront(window, /*idle=*/false);
 }
 
 namespace {

@@ -27,9 +27,11 @@ bool MenuRunsFor(HWND window);
 // front and enabled; a menu kept is put back in front (`KeepMenusInFront`).
 bool HoldMenuCancel(HWND window);
 // Puts the thread's shown menu windows back in front of every other window
-// when a menu runs for `window`: Wine raises a window brought to the front
-// over the menus it owns.
-void KeepMenusInFront(HWND window);
+// when a menu runs for `window`: Wine raises a window it makes active again
+// over the menus it owns, at times only after the menu's loop has seen the
+// activation. `idle` (the menu's loop idles) acts only once a call without
+// it did during the same menu.
+void KeepMenusInFront(HWND window, bool idle);
 UINT HeldMenuCancelMessage();
 void WeighHeldMenuCancel(HWND window);
 
