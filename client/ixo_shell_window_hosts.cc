@@ -453,6 +453,16 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
     CancelTooltip();
   }
   if (drags_.HandleMessage(hwnd_, msg, wp, lp, result)) return true;
+  // Wine raises the window it makes active again (its Space's engine window
+  // taken in) over the menu it runs, at times after the menu's loop has seen
+  // it active: the menu goes back in front then and whenever that loop idles.
+  if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) KeepMenusInFront(hwnd_, /*idle=*/false);
+  if (msg == WM_ENTERIDLE && wp == MSGF_MENU) KeepMenusInFront(hwnd_, /*idle=*/true);
+  if (msg != 0 && msg == HeldMenuCancelMessage()) {
+    WeighHeldMenuCancel(hwnd_);
+    *result = 0;
+    return true;
+  }
   const POINT client{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_NCCALCSIZE:
@@ -553,6 +563,14 @@ bool IxoShellWindowHosts::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT*
       }
       return false;
     case WM_CANCELMODE:
+      caption_.CancelPress();
+      // A Space's engine window passing the focus on its way in would end
+      // the menu a right click on its pip opens.
+      if (HoldMenuCancel(hwnd_)) {
+        *result = 0;
+        return true;
+      }
+      return false;
     case WM_CAPTURECHANGED:
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN:

@@ -60,6 +60,9 @@ struct MenuTracking {
   UINT flags = 0;  // the alignment flags of the call
   // The owner of each running call, outermost first.
   std::vector<HWND> owners;
+  // Wine raised an owner over its menus while they ran: they go back in
+  // front whenever the menu's loop idles, until the outermost call returns.
+  bool raisedOver = false;
 };
 
 // The popup a menu window shows; null when it does not say.
@@ -457,6 +460,7 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
   const BOOL result = TrackPopupMenu(menu, flags | TPM_NOANIMATION, x, y, reserved, owner, rect);
   tracking.owners.pop_back();
   if (--tracking.depth == 0) {
+    tracking.raisedOver = false;
     for (HHOOK& hook : tracking.hooks) {
       if (hook) UnhookWindowsHookEx(hook);
       hook = nullptr;
@@ -480,6 +484,63 @@ bool EndMenusOf(HWND window) {
     }
   }
   return false;
+}
+
+bool MenuRunsFor(HWND window) {
+  if (!window) return false;
+  const std::vector<HWND>& owners = Tracking().owners;
+  return std::find(owners.begin(), owners.end(), window) != owners.end();
+}
+
+namespace {
+bool StaysInFront(HWND window) {
+  return IsWindow(window) && GetForegroundWindow() == window && IsWindowEnabled(window);
+}
+}  // namespace
+
+bool HoldMenuCancel(HWND window) {
+  if (!MenuRunsFor(window) || !StaysInFront(window)) return false;
+  const UINT message = HeldMenuCancelMessage();
+  if (!message || !PostMessageW(window, message, 0, 0)) return false;
+  // The rest of the system's handling.
+  if (GetCapture() == window) ReleaseCapture();
+  return true;
+}
+
+void KeepMenusInFront(HWND window, bool idle) {
+  if (!MenuRunsFor(window)) return;
+  MenuTracking& tracking = Tracking();
+  if (idle && !tracking.raisedOver) return;
+  tracking.raisedOver = true;
+  std::vector<HWND> menus;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND menu, LPARAM out) -> BOOL {
+        if (IsMenuWindow(menu) && IsWindowVisible(menu)) {
+          reinterpret_cast<std::vector<HWND>*>(out)->push_back(menu);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&menus));
+  // Bottom first, so that a submenu stays over the menu it opened from.
+  for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+    SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
+}
+
+UINT HeldMenuCancelMessage() {
+  static const UINT message = RegisterWindowMessageW(L"IxoHeldMenuCancel");
+  return message;
+}
+
+void WeighHeldMenuCancel(HWND window) {
+  if (!MenuRunsFor(window)) return;
+  if (!StaysInFront(window)) {
+    EndMenusOf(window);
+    return;
+  }
+  KeepMenusInFront(window, /*idle=*/false);
 }
 
 namespace {

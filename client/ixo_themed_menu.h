@@ -14,6 +14,26 @@ BOOL TrackThemedPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HW
 // Ends the running popup menu, with nothing chosen, when one of the calls
 // above runs for the window or a window it owns; whether it did.
 bool EndMenusOf(HWND window);
+// Whether one of the calls above runs with `window` as its owner.
+bool MenuRunsFor(HWND window);
+// Wine sends WM_CANCELMODE to the window in front whenever its X focus
+// leaves, also when the focus only passes through a window the program takes
+// in at once (an engine window made active, then parented into its shell),
+// and the system's handling of it ends the window's menu as it opens. For a
+// window whose menu runs while it is in front and enabled, this holds the
+// cancel (true: skip the system's handling) and posts the window
+// `HeldMenuCancelMessage`, whose handler calls `WeighHeldMenuCancel`: once
+// the cancel's sender is done, the menu ends unless the window still is in
+// front and enabled; a menu kept is put back in front (`KeepMenusInFront`).
+bool HoldMenuCancel(HWND window);
+// Puts the thread's shown menu windows back in front of every other window
+// when a menu runs for `window`: Wine raises a window it makes active again
+// over the menus it owns, at times only after the menu's loop has seen the
+// activation. `idle` (the menu's loop idles) acts only once a call without
+// it did during the same menu.
+void KeepMenusInFront(HWND window, bool idle);
+UINT HeldMenuCancelMessage();
+void WeighHeldMenuCancel(HWND window);
 
 // Hides the window until it has painted, then shows it; null origin is the
 // cursor position. A window already being revealed is left alone.

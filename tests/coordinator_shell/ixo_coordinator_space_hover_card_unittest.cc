@@ -4,7 +4,8 @@
 // the pip switches the window to its Space and takes the card away, and it
 // stays away while the pointer stays on the pip; leaving the pip and coming
 // back opens it again. A right click on the pip of another Space switches
-// there before its menu opens. An incognito Space a regular window shows
+// there before its menu opens, and a cancel Wine sends while the window stays
+// in front does not end that menu. An incognito Space a regular window shows
 // comes after the stored Spaces, and its card names it incognito.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_themed_menu.h"
 
 namespace ixo_client {
 namespace {
@@ -133,6 +135,81 @@ TEST_F(CoordinatorSpaceHoverCardTest, ARightClickOnAnotherSpacesPipSwitchesThere
   ASSERT_FALSE(items.empty());
   EXPECT_EQ(items.front().id, "area.renameSpace");
   for (const IxoMenuItem& item : items) EXPECT_NE(item.id, "area.newTab");
+}
+
+// Wine sends the window in front a cancel whenever its X focus leaves, also
+// when the new Space's engine window takes the focus on its way into the
+// window: the pip's menu stays while the window stays in front and enabled,
+// and goes when another window comes to the front or the window is disabled
+// (a prompt's). Each case's cancel comes as the menu opens, as Wine's does.
+TEST_F(CoordinatorSpaceHoverCardTest, AFocusCancelEndsThePipsMenuOnlyWhenTheWindowLeftTheFront) {
+  std::string tripId;
+  POINT on{};
+  IxoShellWindow* other = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FrontWindowWithANewSpacesPip(&other, &tripId, &on));
+  const HWND front = other->window_handle();
+  const HWND behind = hwnd_;
+  enum class Then { kNothing, kDisabled, kOtherInFront };
+  const struct {
+    const char* name;
+    Then then;
+    bool menuStays;
+  } cases[] = {
+      {"the window stays in front (the pip's Space not shown yet)", Then::kNothing, true},
+      {"the window disabled after the cancel", Then::kDisabled, false},
+      {"another window in front after the cancel", Then::kOtherInFront, false},
+  };
+  // Handled once the messages posted up to the cancel's sender are.
+  struct Marker {
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+      if (m != WM_APP) return DefWindowProcW(w, m, wp, lp);
+      auto* self = reinterpret_cast<Marker*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+      self->seen = true;
+      self->menuRan = MenuRunsFor(self->owner);
+      EndMenu();
+      return 0;
+    }
+    HWND owner = nullptr;
+    bool seen = false;
+    bool menuRan = false;
+  } marker;
+  marker.owner = front;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &Marker::Proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"IxoTestCancelMarker";
+  RegisterClassW(&wc);
+  const HWND markerWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                            nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(markerWindow, nullptr);
+  SetWindowLongPtrW(markerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&marker));
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForegroundWindow(front);
+    ASSERT_TRUE(ixo_test::WaitForForeground(front));
+    marker.seen = marker.menuRan = false;
+    bool inFrontAtOpen = false;
+    ixo_test::PopupWatch watch(15000);
+    watch.onOpen = [&](HWND) {
+      inFrontAtOpen = GetForegroundWindow() == front;
+      // What Wine's X driver sends the window in front on a focus-out.
+      SendMessageW(front, WM_CANCELMODE, 0, 0);
+      if (c.then == Then::kDisabled) EnableWindow(front, FALSE);
+      if (c.then == Then::kOtherInFront) SetForegroundWindow(behind);
+      PostMessageW(markerWindow, WM_APP, 0, 0);
+    };
+    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(on) + L" click 3"));
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return marker.seen && watch.openings() == 1 && !watch.open(); },
+        "the right click to open the pip's menu and the marker to close it"));
+    EnableWindow(front, TRUE);
+    EXPECT_TRUE(inFrontAtOpen);
+    EXPECT_EQ(other->CurrentSpaceId(), tripId);
+    EXPECT_EQ(marker.menuRan, c.menuStays)
+        << (c.menuStays ? "the cancel ended the menu" : "the menu outlived the cancel");
+  }
+  DestroyWindow(markerWindow);
 }
 
 // Ctrl+Alt+N in a regular window shows an incognito Space there; its pip
