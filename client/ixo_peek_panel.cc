@@ -7,6 +7,7 @@
 #include "ixo_engine_pixels.h"
 #include "ixo_engine_window_cache.h"
 #include "ixo_i18n.h"
+#include "ixo_layered.h"
 #include "ixo_logging.h"
 #include "ixo_placement.h"
 #include "ixo_shapes.h"
@@ -355,10 +356,8 @@ void IxoPeekPanel::StartAppearFlight() {
     appearAnchor_.point = cursor;
     appearAnchor_.size = Scale(44);
   }
-  if (shadow_) {
-    shadow_->SetAlpha(0.0);
-    shadow_->Show();
-  }
+  if (shadow_) shadow_->SetAlpha(0.0);
+  ShowShadow();
   const int id = IxoCardFlight::FlyIn(
       shell_->Window(), target, appearAnchor_, FlightLook(false), [this] { FinishAppear(); },
       [this](double progress) {
@@ -369,12 +368,18 @@ void IxoPeekPanel::StartAppearFlight() {
   if (id == 0) FinishAppear();
 }
 
+void IxoPeekPanel::ShowShadow() {
+  // Where a child window's per-pixel alpha does not show (Wine), the dimming
+  // layer would cover the page with its black canvas once the window resizes.
+  if (shadow_ && ChildPerPixelAlphaShows()) shadow_->Show();
+}
+
 void IxoPeekPanel::FinishAppear() {
   flightId_ = 0;
   if (shadow_) shadow_->SetAlpha(1.0);
   UpdateShadow();
   if (!shownWanted_ || !Hwnd()) return;
-  if (shadow_) shadow_->Show();
+  ShowShadow();
   Show();
   // The card flew while the user may have gone on.
   if (Alive(engine_) && SurfaceMayTakeKeys(Hwnd())) SetFocus(engine_);
@@ -398,7 +403,7 @@ void IxoPeekPanel::SetShown(bool shown) {
     return;
   }
   if (shown) {
-    if (shadow_) shadow_->Show();
+    ShowShadow();
     Show();
   } else {
     Hide();
@@ -431,7 +436,7 @@ void IxoPeekPanel::OnWindowChanged(WindowId) {
 
 void IxoPeekPanel::Raise() {
   if (!IsVisible()) return;
-  if (shadow_) shadow_->Show();
+  ShowShadow();
   BringToFront();
 }
 

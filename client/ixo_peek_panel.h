@@ -125,6 +125,7 @@ class IxoPeekPanel final : public IxoSurface, public IxoLayerWindow {
   void UpdateShadow();
   void StartAppearFlight();
   void FinishAppear();
+  void ShowShadow();
   void FlyOut();
   IxoCardFlight::Look FlightLook(bool scrim);
 

@@ -10,6 +10,7 @@
 // over the other pane hides it; an agent's window layout names the surfaces;
 // an incognito Space its last tab's Ctrl+W ends takes its surfaces along.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -257,6 +258,50 @@ TEST_F(CoordinatorSurfaceWindowsTest,
     EXPECT_TRUE(ixo_test::WaitForState([&] { return SurfaceGone(peek); },
                                        "a click on the page beside it to close the peek"));
     EXPECT_EQ(shell->ActiveBrowserId(), browser) << "the window left what it showed";
+  }
+}
+
+// A window resized under its peek still shows its page beside the panel as
+// it did before, never a dark box where the dimming cannot blend.
+TEST_F(CoordinatorSurfaceWindowsTest, AWindowResizedUnderItsPeekStillShowsThePageBesideIt) {
+  for (const PeekWindowCase& c : kPeekWindows) {
+    SCOPED_TRACE(c.name);
+    CaseWindow w;
+    ASSERT_NO_FATAL_FAILURE(OpenWindowOf(c, &w));
+    const HWND hwnd = w.shell->window_handle();
+    WindowId peek = 0;
+    HWND panel = nullptr;
+    ASSERT_TRUE(OpenPeek(w.browser, w.tab, &peek, &panel));
+    ASSERT_TRUE(ixo_test::WaitUntilShownWhole(hwnd)) << "the peek's card still flies";
+    auto pageBeside = [&] {
+      const POINT at = PageBeside(w.shell, panel);
+      return ixo_test::XScreenAreaPixels(RECT{at.x, at.y, at.x + 1, at.y + 1}).at(0);
+    };
+    const COLORREF page = pageBeside();
+    RECT before{};
+    GetWindowRect(panel, &before);
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    SetWindowPos(hwnd, nullptr, frame.left, frame.top, frame.right - frame.left + 160,
+                 frame.bottom - frame.top + 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          RECT now{};
+          GetWindowRect(panel, &now);
+          return now.right - now.left > before.right - before.left;
+        },
+        "the peek to follow the window's new size"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          const COLORREF now = pageBeside();
+          return std::abs(GetRValue(now) - GetRValue(page)) < 24 &&
+                 std::abs(GetGValue(now) - GetGValue(page)) < 24 &&
+                 std::abs(GetBValue(now) - GetBValue(page)) < 24;
+        },
+        "the page beside the resized peek to show as before"));
+    Screenshot(hwnd, std::wstring(L"resized-") + c.shot);
+    engine_->CloseWindow(peek);
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return SurfaceGone(peek); }, "the peek to close"));
   }
 }
 
