@@ -78,6 +78,27 @@ class IxoLibraryInputTest : public LibraryShellTest {
         << "a click on the rail switches to Spaces";
     ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
   }
+  // As a person would over `shell`'s window: brings it to the front, opens
+  // the Library with Ctrl+Shift+L and shows its Spaces section.
+  void OpenSpacesWithKeysOver(IxoShellWindow* shell) {
+    const HWND window = shell->window_handle();
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+    ASSERT_TRUE(ixo_test::WaitForForeground(window));
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    Input(L"key ctrl+shift+l");
+    ASSERT_TRUE(PumpUntil([&] {
+      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
+    }, 15000)) << "Ctrl+Shift+L opened no Library over the window";
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    if (View()->section() != kLibrarySpaces) {
+      ClickAt(Screen(View()->spaces_item_rect()));
+      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
+    }
+    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+  }
   LibraryView* View() {
     LibraryOverlay* overlay = ActiveLibraryOverlay();
     return overlay ? overlay->view() : nullptr;
@@ -389,21 +410,7 @@ TEST_F(IxoLibraryInputTest, AnItemOpenedFromAWindowOpenedIncognitoOpensInItsSpac
       }, 10000)) << "Ctrl+Shift+N opened no private window";
     }
     const HWND privateHwnd = privateShell->window_handle();
-    SetWindowPos(privateHwnd, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
-    SetForegroundWindow(privateHwnd);
-    ASSERT_TRUE(ixo_test::WaitForForeground(privateHwnd));
-    ASSERT_TRUE(ixo_test::WaitForPainted(privateHwnd));
-    Input(L"key ctrl+shift+l");
-    ASSERT_TRUE(PumpUntil([&] {
-      return View() && ActiveLibraryOverlay()->shell() == privateShell && !View()->animating();
-    })) << "Ctrl+Shift+L opened no Library over the private window";
-    SetWindowPos(privateHwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-    if (View()->section() != kLibrarySpaces) {
-      ClickAt(Screen(View()->spaces_item_rect()));
-      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }));
-    }
-    ASSERT_TRUE(ixo_test::WaitForPainted(privateHwnd));
+    ASSERT_NO_FATAL_FAILURE(OpenSpacesWithKeysOver(privateShell));
     RECT area{};
     GetWindowRect(privateHwnd, &area);
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
@@ -850,20 +857,7 @@ TEST_F(IxoLibraryInputTest, ASpaceMadeInTheLibraryOverANewTabPageKeepsTheLibrary
       return panes && panes->IsNewTabPageOpen();
     })) << "no new tab page shows";
     const HWND window = shell->window_handle();
-    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    ASSERT_TRUE(ixo_test::WaitForForeground(window));
-    ASSERT_TRUE(ixo_test::WaitForPainted(window));
-    Input(L"key ctrl+shift+l");
-    ASSERT_TRUE(PumpUntil([&] {
-      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
-    })) << "Ctrl+Shift+L opened no Library";
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-    if (View()->section() != kLibrarySpaces) {
-      ClickAt(Screen(View()->spaces_item_rect()));
-      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenSpacesWithKeysOver(shell));
     ClickAt(Screen(View()->new_space_rect()));
     ASSERT_TRUE(PumpUntil([&] {
       return View()->create_panel() && View()->create_panel()->Hwnd() &&
@@ -973,21 +967,7 @@ TEST_F(IxoLibraryInputTest, ACardsNameStandsOutFromItsFillOverAnIncognitoWindow)
       }, 15000)) << "the keys made nothing incognito";
     }
     const HWND window = shell->window_handle();
-    SetWindowPos(window, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    ASSERT_TRUE(ixo_test::WaitForForeground(window));
-    ASSERT_TRUE(ixo_test::WaitForPainted(window));
-    Input(L"key ctrl+shift+l");
-    ASSERT_TRUE(PumpUntil([&] {
-      return View() && ActiveLibraryOverlay()->shell() == shell && !View()->animating();
-    }, 15000)) << "Ctrl+Shift+L opened no Library";
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-    if (View()->section() != kLibrarySpaces) {
-      ClickAt(Screen(View()->spaces_item_rect()));
-      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
-    }
-    ASSERT_TRUE(ixo_test::WaitForPainted(window));
+    ASSERT_NO_FATAL_FAILURE(OpenSpacesWithKeysOver(shell));
     const int card = CardOf(space_);
     ASSERT_GE(card, 0);
     const RECT name = HitOnScreen(LibraryHitKind::kSpaceName, card, 0);
@@ -1036,21 +1016,7 @@ TEST_F(IxoLibraryInputTest, AnItemOpenedFromAnAgentsTaskWindowOpensInItsSpacesWi
     SCOPED_TRACE(c.what);
     const HWND taskHwnd = task->window_handle();
     ASSERT_NE(taskHwnd, nullptr);
-    SetWindowPos(taskHwnd, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
-    SetForegroundWindow(taskHwnd);
-    ASSERT_TRUE(ixo_test::WaitForForeground(taskHwnd));
-    ASSERT_TRUE(ixo_test::WaitForPainted(taskHwnd));
-    Input(L"key ctrl+shift+l");
-    ASSERT_TRUE(PumpUntil([&] {
-      return View() && ActiveLibraryOverlay()->shell() == task && !View()->animating();
-    }, 15000)) << "Ctrl+Shift+L opened no Library over the task window";
-    SetWindowPos(taskHwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
-    if (View()->section() != kLibrarySpaces) {
-      ClickAt(Screen(View()->spaces_item_rect()));
-      ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
-    }
-    ASSERT_TRUE(ixo_test::WaitForPainted(taskHwnd));
+    ASSERT_NO_FATAL_FAILURE(OpenSpacesWithKeysOver(task));
     const int card = CardOf(space_);
     ASSERT_GE(card, 0);
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(Middle(HitOnScreen(c.kind, card, 0))) +
@@ -1072,20 +1038,7 @@ TEST_F(IxoLibraryInputTest, ABookmarkOpenedFromAWindowWatchingATaskEndsTheWatchA
       rows_->AddBookmarkToSpace(space_, "", "Docs", "https://docs.example/", false).empty());
   const int64_t taskWindow = WatchNewAgentTaskIn(*coordinator_, shell_, "library-watch");
   ASSERT_GT(taskWindow, 0) << "the window watches no task";
-  SetWindowPos(hwnd_, HWND_TOP, 20, 20, 1240, 760, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd_);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd_));
-  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
-  Input(L"key ctrl+shift+l");
-  ASSERT_TRUE(PumpUntil([&] {
-    return View() && ActiveLibraryOverlay()->shell() == shell_ && !View()->animating();
-  }, 15000)) << "Ctrl+Shift+L opened no Library over the watching window";
-  RaiseShell();
-  if (View()->section() != kLibrarySpaces) {
-    ClickAt(Screen(View()->spaces_item_rect()));
-    ASSERT_TRUE(PumpUntil([&] { return View()->section() == kLibrarySpaces; }, 15000));
-  }
-  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd_));
+  ASSERT_NO_FATAL_FAILURE(OpenSpacesWithKeysOver(shell_));
   const int card = CardOf(space_);
   ASSERT_GE(card, 0);
   ASSERT_TRUE(ixo_test::RunXdotool(
