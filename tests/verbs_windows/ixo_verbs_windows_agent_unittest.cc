@@ -81,8 +81,8 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
   }
   const base::Value& Reply(size_t i) { return (*done_.FindList("replies"))[i]; }
 
-  // The private window that holds Exit up.
-  struct HeldExit {
+  // A private window of the person's (in the tests of Exit, the one that holds it up).
+  struct PrivateWindow {
     IxoShellWindow* incognito = nullptr;
     ixo_framework::WindowId window = 0;
     HWND hwnd = nullptr;
@@ -96,9 +96,9 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
     EXPECT_TRUE(ran) << error;
     return ran;
   }
-  // Exit, picked in a private window whose page will not let it close: the
-  // person's regular window goes, the private one stays, and the quit goes on.
-  void ExitHeldByAPrivateWindow(HeldExit* held) {
+  // A private window the person opens from the regular one with Ctrl+Shift+N,
+  // in front once it shows its page.
+  void OpenPrivateWindow(PrivateWindow* held) {
     const std::vector<ixo_framework::WindowId> before = engine().window_ids();
     SetForegroundWindow(shell_->window_handle());
     ASSERT_TRUE(ixo_test::WaitForForeground(shell_->window_handle()));
@@ -119,6 +119,13 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
         15000))
         << "Ctrl+Shift+N made no incognito window";
     held->hwnd = held->incognito->window_handle();
+    SetForegroundWindow(held->hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(held->hwnd));
+  }
+  // Exit, picked in a private window whose page will not let it close: the
+  // person's regular window goes, the private one stays, and the quit goes on.
+  void ExitHeldByAPrivateWindow(PrivateWindow* held) {
+    ASSERT_NO_FATAL_FAILURE(OpenPrivateWindow(held));
     ASSERT_TRUE(LetsClose(held->window, "refuse"));
 
     SetForegroundWindow(held->hwnd);
@@ -138,7 +145,7 @@ class VerbsWindowsAgentTest : public VerbsWindowsTest {
   }
   // The person closes the private window, which lets itself go now: no
   // window outlives the quit and the run ends.
-  void ClosePrivateWindowAndEndTheRun(const HeldExit& held) {
+  void ClosePrivateWindowAndEndTheRun(const PrivateWindow& held) {
     ASSERT_TRUE(LetsClose(held.window, "allow"));
     SetForegroundWindow(held.hwnd);
     ASSERT_TRUE(ixo_test::WaitForForeground(held.hwnd));
@@ -468,7 +475,7 @@ TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunA
   ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
   LetGo let_go{{go, again}};
 
-  HeldExit held;
+  PrivateWindow held;
   ASSERT_NO_FATAL_FAILURE(ExitHeldByAPrivateWindow(&held));
 
   // The agent asks for its window now; the engine makes it.
@@ -500,6 +507,53 @@ TEST_F(VerbsWindowsAgentTest, AnAgentsWindowAskedForDuringExitDoesNotKeepTheRunA
   EXPECT_EQ(Code(*listed), "unknown_task") << trace_;
 }
 
+// An agent opening a tab in a Space of the person's that no window shows,
+// while the person's private window is in front: the Space opens in the
+// person's regular window and the private window stays private.
+TEST_F(VerbsWindowsAgentTest, ASpaceAnAgentOpensWhileAPrivateWindowIsInFrontGoesToAUserWindow) {
+  ASSERT_TRUE(ixo_test::TestServer::Get().ok());
+  ASSERT_NE(UsersWindowWithAgents(), nullptr);
+  co().preferences().SetAgentUserSpaceOperationsEnabled(true);
+  const VerbReply created = Call("agentSpace.spaces.create", R"({"name":"Errands"})");
+  ASSERT_TRUE(created.ok) << created.text;
+  ASSERT_NE(created.data.FindString("id"), nullptr) << created.text;
+  const std::string space = *created.data.FindString("id");
+  ASSERT_FALSE(shell_->HostsSpace(space));
+
+  // The agent waits until the private window is in front.
+  ixo_test::TempDir dir;
+  const std::wstring go = dir.path() + L"\\go";
+  ixo_test::WriteFileBytes(
+      dir.path() + L"\\calls.json",
+      R"([{"awaitFile":")" + ixo_test::UnixPath(go) + R"("},)"
+      R"({"type":"agentSpace.spaces.openTab","payload":{"spaceId":")" + space +
+          R"(","url":")" + ixo_test::TestServer::Get().HttpUrl("/agent.html") + R"("}}])");
+  ixo_test::ControlRelay relay(Server().pipe_name());
+  ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
+  LetGo let_go{{go}};
+
+  PrivateWindow private_window;
+  ASSERT_NO_FATAL_FAILURE(OpenPrivateWindow(&private_window));
+  ASSERT_EQ(GetForegroundWindow(), private_window.hwnd);
+  ixo_test::WriteFileBytes(go, "");
+  ASSERT_TRUE(Finished(agent, 2));
+  const base::DictValue* reply = Reply(1).GetIfDict();
+  ASSERT_NE(reply, nullptr) << trace_;
+  ASSERT_EQ(Code(*reply), "ok") << trace_;
+  const base::DictValue* result = reply->FindDict("result");
+  ASSERT_NE(result, nullptr) << trace_;
+  const std::optional<double> opened = result->FindDouble("windowId");
+  ASSERT_TRUE(opened) << trace_;
+  const auto window = static_cast<ixo_framework::WindowId>(*opened);
+
+  EXPECT_FALSE(private_window.incognito->HostsSpace(space))
+      << "the Space opened in the private window";
+  EXPECT_EQ(co().shell_table().FindByKey(window), shell_)
+      << "the Space's window is not in the person's regular window";
+  EXPECT_TRUE(shell_->HostsSpace(space));
+  EXPECT_EQ(co().windows().EngineWindowForSpace(space), window);
+}
+
 // While Exit waits on a private window, an agent opening a tab in the Space
 // of the person's window Exit closed, brought to the front or not, is told it
 // failed: no window of that Space comes back, and the run ends when the
@@ -527,7 +581,7 @@ TEST_P(VerbsWindowsAgentExitTabTest, ATabAnAgentOpensInAClosedSpaceOpensNoWindow
   ixo_test::PeerRun agent(CallsArgs(relay, dir.path() + L"\\calls.json"));
   LetGo let_go{{go}};
 
-  HeldExit held;
+  PrivateWindow held;
   ASSERT_NO_FATAL_FAILURE(ExitHeldByAPrivateWindow(&held));
 
   ixo_test::WriteFileBytes(go, "");
