@@ -24,7 +24,7 @@ void AddItem(ChromeSignature* s, const SidebarItemRow& item) {
       .Number(item.tabId).Number(item.position)
       .Text(Utf8(item.title)).Text(item.url).Text(item.icon).Text(item.secondUrl)
       .Flag('o', item.split).Flag('a', item.active).Flag('e', !item.secondPane.title.empty())
-      .Text(item.itemId).Rect(item.rect);
+      .Text(item.itemId).Rect(item.rect).Number(item.surface);
   s->Text("|");
 }
 
@@ -43,7 +43,8 @@ void IxoShellWindow::TakeChromeSnapshot(ChromeSnapshot* out) {
     for (const SidebarTabRow& row : view->TabRows()) {
       ChromeSignature s;
       s.Number(row.split).Number(row.active).Number(row.focusedPane)
-          .Number(static_cast<int64_t>(row.panes.size())).Rect(row.actionRect);
+          .Number(static_cast<int64_t>(row.panes.size())).Rect(row.actionRect)
+          .Number(row.surface);
       for (const SidebarPane& pane : row.panes) {
         s.Hash(pane.favicon.data(), pane.favicon.size()).Number(pane.tabId)
             .Text(Utf8(pane.title)).Text(Utf8(pane.url));

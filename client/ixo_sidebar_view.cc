@@ -93,6 +93,7 @@ SidebarItemRow ItemRowOf(const SidebarCellRecord& cell, int position) {
   row.actionRect = cell.surface != kSurfaceNone && RectHasArea(cell.surfaceBox)
                        ? cell.surfaceBox
                        : cell.hoverButtonBox;
+  row.surface = cell.surface;
   row.secondUrl = cell.urlB;
   for (const SidebarCellPane& pane : cell.panes) {
     row.furtherTabIds.push_back(pane.tabId);
@@ -326,6 +327,7 @@ void IxoSidebarView::PublishRows() {
     out.rect = row.rowRect;
     out.actionRect = row.surface != kSurfaceNone && RectHasArea(row.surfaceBox) ? row.surfaceBox
                                                                                 : row.closeBox;
+    out.surface = row.surface;
     tabRowsOut_.push_back(std::move(out));
   }
   pinnedOut_.clear();

@@ -57,6 +57,7 @@ struct SidebarTabRow {
   int focusedPane = 0;
   RECT rect{};        // Empty when not shown.
   RECT actionRect{};  // The close button, or the surface badge in its place.
+  int surface = 0;    // The kind of surface its badge shows; 0 for none.
   // A split's panes after the first, in pane order.
   std::vector<RECT> paneRects;
 };
@@ -78,6 +79,7 @@ struct SidebarItemRow {
   int position = 0;  // Tile order; tiles at or beyond the visible count are in the overflow.
   RECT rect{};
   RECT actionRect{};  // The unpin or close button, or the surface badge in its place.
+  int surface = 0;    // The kind of surface its badge shows; 0 for none.
   // A saved split's second pane address, its third and later panes, and its layout.
   std::string secondUrl;
   std::vector<int> furtherTabIds;

@@ -208,35 +208,42 @@ void IxoStandInFramework::OfferReaderView(TabId tab, const std::string& url) {
 void IxoStandInFramework::OpenReaderView(const std::string& json) {
   std::optional<base::DictValue> asked = ixo_client::ParseJsonDict(json, 0, 4);
   const TabId tab = asked ? asked->FindInt("tabId").value_or(0) : 0;
+  if (auto given = reader_articles_.find(tab); given != reader_articles_.end()) {
+    return ShowReaderArticle(tab, true, given->second);
+  }
   if (!chromium_ || !chromium_->HasPage(tab)) return ReaderState(tab, false, "page_gone");
   ReadArticle(tab, /*include_html=*/true, [this, tab](bool ok, const std::string& value) {
-    std::optional<base::DictValue> article =
-        ok ? ixo_client::ParseJsonDict(value, 0, ixo_client::kJsonDepthLimit) : std::nullopt;
-    if (!article || !article->FindBool("ok").value_or(false)) {
-      const std::string error = StringOf(article ? &*article : nullptr, "error");
-      return ReaderState(tab, false, error.empty() ? "extraction_failed" : error);
-    }
-    WindowModel* w = WindowOfTab(tab);
-    if (!w) return ReaderState(tab, false, "page_gone");
-    reader_documents_[tab] = ReaderDocument(*article);
-    for (const TabModel& t : w->tabs) {
-      if (t.reader_surface && t.owner_tab == tab) return ReaderState(tab, true, "");
-    }
-    TabModel reader;
-    reader.id = next_tab_++;
-    reader.url = ReaderUrl(tab);
-    reader.title = StringOf(&*article, "title");
-    reader.reader_surface = true;
-    reader.owner_tab = tab;
-    const TabId active = ActiveTab(*w) ? ActiveTab(*w)->id : 0;
-    auto at = std::find_if(w->tabs.begin(), w->tabs.end(), [&](const TabModel& t) { return t.id == tab; });
-    w->tabs.insert(at == w->tabs.end() ? at : at + 1, reader);
-    for (size_t i = 0; i < w->tabs.size(); ++i)
-      if (w->tabs[i].id == active) w->active = i;
-    AttachPage(*w, reader);
-    Changed(*w, 1);
-    ReaderState(tab, true, "");
+    ShowReaderArticle(tab, ok, value);
   });
+}
+
+void IxoStandInFramework::ShowReaderArticle(TabId tab, bool ok, const std::string& value) {
+  std::optional<base::DictValue> article =
+      ok ? ixo_client::ParseJsonDict(value, 0, ixo_client::kJsonDepthLimit) : std::nullopt;
+  if (!article || !article->FindBool("ok").value_or(false)) {
+    const std::string error = StringOf(article ? &*article : nullptr, "error");
+    return ReaderState(tab, false, error.empty() ? "extraction_failed" : error);
+  }
+  WindowModel* w = WindowOfTab(tab);
+  if (!w) return ReaderState(tab, false, "page_gone");
+  reader_documents_[tab] = ReaderDocument(*article);
+  for (const TabModel& t : w->tabs) {
+    if (t.reader_surface && t.owner_tab == tab) return ReaderState(tab, true, "");
+  }
+  TabModel reader;
+  reader.id = next_tab_++;
+  reader.url = ReaderUrl(tab);
+  reader.title = StringOf(&*article, "title");
+  reader.reader_surface = true;
+  reader.owner_tab = tab;
+  const TabId active = ActiveTab(*w) ? ActiveTab(*w)->id : 0;
+  auto at = std::find_if(w->tabs.begin(), w->tabs.end(), [&](const TabModel& t) { return t.id == tab; });
+  w->tabs.insert(at == w->tabs.end() ? at : at + 1, reader);
+  for (size_t i = 0; i < w->tabs.size(); ++i)
+    if (w->tabs[i].id == active) w->active = i;
+  AttachPage(*w, reader);
+  Changed(*w, 1);
+  ReaderState(tab, true, "");
 }
 
 void IxoStandInFramework::CloseReaderView(const std::string& json) {

@@ -399,6 +399,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   void SetWindowReportsForTesting(std::function<void(WindowId, WindowReport)> reports) {
     window_reports_ = std::move(reports);
   }
+  // The companion reads this article (its JSON) from the tab in place of the
+  // page's own when it opens the tab's reader view, as it would with Chromium.
+  void SetReaderArticleForTesting(TabId tab, const std::string& article) {
+    reader_articles_[tab] = article;
+  }
   // While set, SendToExtension delivers: it records an "extension-message"
   // event and answers true (ixo_stand_in_scripted.cc).
   void SetExtensionMessagesDeliveredForTesting(bool delivered) {
@@ -993,11 +998,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // view of a tab as a reader surface tab beside it.
   bool ShowOwnExtensionPage(TabId tab, const std::string& url);
   void OpenReaderView(const std::string& json);
+  // What the companion does with the article it read from the tab.
+  void ShowReaderArticle(TabId tab, bool ok, const std::string& value);
   // A page with an article is offered the reader view, once a document.
   void OfferReaderView(TabId tab, const std::string& url);
   void CloseReaderView(const std::string& json);
   void ReaderState(TabId tab, bool active, const std::string& error);
   std::map<TabId, std::string> reader_documents_;  // origin tab -> its article page
+  std::map<TabId, std::string> reader_articles_;   // tab -> the article a test gave it
   int64_t next_extension_handle_ = 1;
   std::vector<std::string> pending_profiles_;
   std::vector<std::string> deleted_profiles_;

@@ -1016,5 +1016,90 @@ TEST_F(CoordinatorSurfacesTest, APressClosesThePeekOnlyOnItsOwnWindowsPageBeside
   }
 }
 
+
+// A surface opened or closed over a tab of a second window marks the tab's
+// sidebar row at once, with nothing else asking that row to paint again: the
+// reader view toggled with its chord, a peek the engine opens and closes.
+TEST_F(CoordinatorSurfacesTest, ATabsRowShowsItsSurfaceBadgeAsTheSurfaceComesAndGoes) {
+  WindowId first = 0;
+  IxoShellWindow* firstShell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenStartShell(&first, &firstShell));
+  const WindowId window = engine_->OpenWindowForTesting(
+      ixo_framework::kUser, "Default", "Rivers and their deltas", "https://rivers.test/deltas");
+  ASSERT_GT(window, 0);
+  IxoShellWindow* shell = nullptr;
+  ASSERT_TRUE(WaitForShellOf(*coordinator_, window, &shell));
+  const HWND hwnd = shell->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 60, 40, 1000, 640, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  const TabId tab = coordinator_->window_cache().ActiveTab(window)->tab_id;
+  engine_->SetReaderArticleForTesting(
+      tab, R"({"ok":true,"title":"Rivers and their deltas","contentHtml":"<p>Silt.</p>"})");
+  RECT content{};
+  shell->ContentBounds(&content);
+  MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&content), 2);
+  // The pointer rests on the page, clear of every row.
+  ASSERT_TRUE(ixo_test::SendInputAndWait(
+      L"mousemove " + std::to_wstring((content.left + content.right) / 2) + L" " +
+      std::to_wstring(content.bottom - 40)));
+  auto* service = dynamic_cast<IxoSurfaceService*>(&coordinator_->services().surfaces());
+  ASSERT_NE(service, nullptr);
+  auto rowOnScreen = [&] {
+    RECT row{};
+    for (const SidebarTabRow& r : shell->hosts()->sidebar_view()->TabRows()) {
+      if (r.key == SidebarItemKey::Tab(tab)) row = r.rect;
+    }
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    return row;
+  };
+  WindowId peek = 0;
+  struct Case {
+    const wchar_t* name;
+    std::function<void()> open;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {L"reader",
+       [&] { ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+r")); },
+       [&] { ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+alt+r")); }},
+      {L"peek",
+       [&] {
+         peek = engine_->OpenSurfaceWindowForTesting(ixo_framework::kPeek, window, tab, "Peeked",
+                                                     "https://peeked.test/");
+         ASSERT_GT(peek, 0);
+       },
+       [&] { engine_->CloseWindow(peek); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.name));
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+    const RECT row = rowOnScreen();
+    ASSERT_FALSE(IsRectEmpty(&row)) << "the tab has no row in the sidebar";
+    const std::vector<uint32_t> plain = ixo_test::ScreenAreaPixels(row);
+
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return service->SurfaceKindsByTab(window).count(tab) != 0; },
+        "a surface over the tab"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return ixo_test::ScreenAreaPixels(row) != plain; },
+        "the tab's row to show the surface's badge"));
+    RECT area{};
+    GetWindowRect(hwnd, &area);
+    EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+        area, nullptr, ixo_test::ExeDir() + L"\\surfaces-row-badge-" + c.name + L".png"));
+
+    ASSERT_NO_FATAL_FAILURE(c.close());
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return service->SurfaceKindsByTab(window).count(tab) == 0; },
+        "the surface to close"));
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] { return ixo_test::ScreenAreaPixels(row) == plain; },
+        "the tab's row to lose the surface's badge"));
+  }
+}
+
 }  // namespace
 }  // namespace ixo_client
