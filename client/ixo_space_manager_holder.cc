@@ -180,9 +180,11 @@ std::string IxoSpaceManagerHolder::CreateSpaceFrom(const SpaceRestoreRecord& rec
 }
 
 bool IxoSpaceManagerHolder::MoveSpace(const std::string& space_id, int index) {
-  if (SpaceIndex(space_id) < 0 || index < 0 || index >= SpaceCount()) return false;
+  const int from = SpaceIndex(space_id);
+  if (from < 0) return false;
+  // The manager clamps the index to the list: 99 is the end, -5 the front.
   manager_->MoveSpace(space_id, index);
-  return SpaceIndex(space_id) == index;
+  return SpaceIndex(space_id) != from;
 }
 
 bool IxoSpaceManagerHolder::CanDeleteSpace(const std::string& space_id) const {

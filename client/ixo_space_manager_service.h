@@ -156,6 +156,7 @@ class IxoSpaceManagerService {
   // No product caller: the undo makes Spaces through the create verb; tests
   // build Spaces with it.
   virtual std::string CreateSpaceFrom(const SpaceRestoreRecord& record) { return std::string(); }
+  // The index is clamped to the list; true when the Space changed place.
   virtual bool MoveSpace(const std::string& space_id, int index) { return false; }
   virtual bool CanDeleteSpace(const std::string& space_id) const { return false; }
   virtual bool DeleteSpace(const std::string& space_id) { return false; }

@@ -16,6 +16,7 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_create_space_panel.h"
 #include "ixo_json_reader.h"
+#include "ixo_local_store.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_space_manager.h"
@@ -199,6 +200,49 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheProductAnswersTheSpaceVerbsItself) {
       << "no shell window to switch";
   // The URL rule verbs are the product's as well.
   EXPECT_EQ(Run("agentSpace.urlRules.list", "{}"), R"({"ok":true,"rules":[]})");
+}
+
+// The reorder verb moves a Space through the product's Space service: an
+// index past either end of the list puts it at that end, and the database
+// keeps the new order.
+TEST_F(IxoCoordinatorSpaceVerbsTest, AReorderIndexPastTheEndOfTheListMovesTheSpaceToThatEnd) {
+  ASSERT_TRUE(built_.started());
+  for (const char* name : {"Errands", "Reading"}) {
+    const std::string reply =
+        Run("agentSpace.spaces.create", std::string(R"({"name":")") + name + R"("})");
+    ASSERT_NE(reply.find(R"("ok":true)"), std::string::npos) << reply;
+  }
+  ASSERT_EQ(manager().spaces.size(), 3u);
+  const std::string first = manager().spaces.front().id;
+  const struct {
+    const char* what;
+    std::string id;
+    int index;
+    size_t lands_at;
+  } kCases[] = {
+      {"past the end", first, 99, 2},
+      {"the front", manager().spaces.at(1).id, 0, 0},
+      {"the last place exactly", manager().spaces.at(1).id, 2, 2},
+  };
+  LocalStore& store = coordinator().local_store();
+  for (const auto& c : kCases) {
+    const std::string reply = Run("agentSpace.spaces.reorder", R"({"spaceId":")" + c.id +
+                                                                   R"(","index":)" +
+                                                                   std::to_string(c.index) + "}");
+    EXPECT_EQ(reply, R"({"ok":true})") << c.what;
+    ASSERT_EQ(manager().spaces.size(), 3u);
+    EXPECT_EQ(manager().spaces.at(c.lands_at).id, c.id) << c.what;
+    std::vector<std::string> order;
+    for (const IxoSpace& space : manager().spaces) order.push_back(space.id);
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          std::vector<std::string> stored;
+          for (const LocalStoreSpace& row : store.Spaces()) stored.push_back(row.spaceId);
+          return stored == order;
+        },
+        std::string("the stored order after a move to ") + c.what))
+        << c.what;
+  }
 }
 
 TEST_F(IxoCoordinatorSpaceVerbsTest, NumberedAndFormSpacesAreCreatedAndShownInTheWindow) {
