@@ -73,6 +73,40 @@ bool ChildPerPixelAlphaShows() {
 
 bool DesktopComposes() { return ChildPerPixelAlphaShows(); }
 
+HBITMAP TintedPictureOf(HWND window, const RECT& area, COLORREF tint, BYTE alpha) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (!window || width <= 0 || height <= 0) return nullptr;
+  uint32_t* pixels = nullptr;
+  HBITMAP picture = CreateTopDownDib(width, height, &pixels);
+  if (!picture) return nullptr;
+  // What was under a closed menu or popup is painted now, children included.
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HDC source = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+  HDC memory = source ? CreateCompatibleDC(source) : nullptr;
+  bool read = false;
+  if (memory) {
+    HGDIOBJ old = SelectObject(memory, picture);
+    read = BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY) != FALSE;
+    GdiFlush();
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
+  if (source) ReleaseDC(window, source);
+  if (!read) {
+    DeleteObject(picture);
+    return nullptr;
+  }
+  const uint32_t keep = 255 - alpha;
+  const uint32_t r = GetRValue(tint) * alpha, g = GetGValue(tint) * alpha,
+                 b = GetBValue(tint) * alpha;
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    const uint32_t p = pixels[i];
+    pixels[i] = ((((p >> 16) & 0xFF) * keep + r) / 255) << 16 |
+                ((((p >> 8) & 0xFF) * keep + g) / 255) << 8 | (((p & 0xFF) * keep + b) / 255);
+  }
+  return picture;
+}
+
 bool RenderLayeredWindow(HWND window, int width, int height, LayeredPaint paint,
                          LayeredCoverage coverage, BYTE constantAlpha) {
   if (!window || !IsWindow(window) || width <= 0 || height <= 0) return false;

@@ -59,6 +59,12 @@ bool ChildPerPixelAlphaShows();
 // borders, although DWM answers every request with success.
 bool DesktopComposes();
 
+// What `window` itself shows in `area` (its client coordinates, children
+// included) with `tint` laid over it at `alpha`: the picture a see-through
+// window of that colour would show there. Read from the window's own pixels,
+// not the screen's, so windows above it stay out. Null when unreadable.
+HBITMAP TintedPictureOf(HWND window, const RECT& area, COLORREF tint, BYTE alpha);
+
 // The fallback shape of a layered child: drops WS_EX_LAYERED, gives the window
 // the region of the pixels at least half covered and asks for a repaint. False
 // when the region could not be set.

@@ -22,6 +22,7 @@ constexpr int kDragThreshold = 4;
 constexpr int kTearOutSlack = 40;
 constexpr int kTearOutCap = 120;
 constexpr int kGripStrip = 44;
+constexpr BYTE kIndicatorAlpha = 72;
 
 RECT ToScreen(HWND window, const RECT& client) {
   RECT r = client;
@@ -133,6 +134,13 @@ IxoPaneGrip::~IxoPaneGrip() {
   for (HWND w : {grip_, label_, indicator_}) {
     if (w && IsWindow(w)) DestroyWindow(w);
   }
+  DropIndicatorPicture();
+}
+
+void IxoPaneGrip::DropIndicatorPicture() {
+  if (indicatorPicture_) DeleteObject(indicatorPicture_);
+  indicatorPicture_ = nullptr;
+  pictureArea_ = RECT{};
 }
 
 bool IxoPaneGrip::CanDragPanes(const std::vector<SplitPane>& panes) const {
@@ -287,15 +295,16 @@ void IxoPaneGrip::Begin(POINT cursor) {
   }
 }
 
-HWND IxoPaneGrip::MakeAux(BYTE alpha, bool round) {
+HWND IxoPaneGrip::MakeAux(BYTE alpha, bool round, bool layered) {
   if (!RegisterPaneDragClasses()) return nullptr;
-  HWND w = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
+  HWND w = CreateWindowExW(WS_EX_NOACTIVATE | (layered ? WS_EX_LAYERED : 0) | WS_EX_TOOLWINDOW |
+                               WS_EX_TRANSPARENT,
                            kPaneDragAuxClass, L"", WS_POPUP, 0, 0, 1, 1,
                            host_.SplitShellWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!w) return nullptr;
   SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IxoPaneGrip::AuxProc));
-  SetLayeredWindowAttributes(w, 0, alpha, LWA_ALPHA);
+  if (layered) SetLayeredWindowAttributes(w, 0, alpha, LWA_ALPHA);
   if (round) {
     const DWORD corner = 2;  // DWMWCP_ROUND
     DwmSetWindowAttribute(w, 33 /* DWMWA_WINDOW_CORNER_PREFERENCE */, &corner, sizeof(corner));
@@ -342,7 +351,7 @@ void IxoPaneGrip::Move(POINT pt, bool escapeHeld) {
     }
   }
   PaneDragTrack(&drag_, pt, screens, dpi);
-  if (!label_) label_ = MakeAux(235, true);
+  if (!label_) label_ = MakeAux(235, /*round=*/true, /*layered=*/true);
   if (label_ && FindSplitRow(host_.SidebarRows(), drag_.tab, nullptr)) {
     SetWindowPos(label_, HWND_TOP, pt.x + S(12, dpi), pt.y + S(14, dpi), S(200, dpi),
                  S(28, dpi), SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -351,17 +360,42 @@ void IxoPaneGrip::Move(POINT pt, bool escapeHeld) {
     if (indicator_) ShowWindow(indicator_, SW_HIDE);
     return;
   }
-  if (!indicator_) indicator_ = MakeAux(72, false);
+  // Without a compositor a see-through indicator shows as an opaque accent
+  // block over the pane: it paints a tinted picture of the pane instead.
+  if (!indicator_) indicator_ = MakeAux(kIndicatorAlpha, /*round=*/false, DesktopComposes());
   if (!indicator_) return;
-  const RECT& r = screens[drag_.targetIndex];
-  SetWindowPos(indicator_, label_ ? label_ : HWND_TOP, r.left, r.top, r.right - r.left,
-               r.bottom - r.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  PlaceIndicator(screens[drag_.targetIndex], panes[drag_.targetIndex].rect);
+}
+
+void IxoPaneGrip::PlaceIndicator(const RECT& r, const RECT& client) {
+  const bool pictured = (GetWindowLongPtrW(indicator_, GWL_EXSTYLE) & WS_EX_LAYERED) == 0;
+  const bool repaint = pictured && (!indicatorPicture_ || !EqualRect(&pictureArea_, &client));
+  if (repaint) {
+    DropIndicatorPicture();
+    // Read before the indicator moves: the shell's own pixels, never the
+    // indicator's.
+    indicatorPicture_ = TintedPictureOf(host_.SplitShellWindow(), client,
+                                        host_.SplitPalette().accent, kIndicatorAlpha);
+    if (indicatorPicture_) pictureArea_ = client;
+  }
+  // Directly below the label. Wine restacks a window on X only when it goes
+  // to the top, so the indicator goes there and the label back over it.
+  const bool labelShown = label_ && IsWindowVisible(label_);
+  const bool stacked = IsWindowVisible(indicator_) &&
+                       (!labelShown || GetWindow(label_, GW_HWNDNEXT) == indicator_);
+  SetWindowPos(indicator_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOACTIVATE | SWP_SHOWWINDOW | (stacked ? SWP_NOZORDER : 0));
+  if (!stacked && labelShown) {
+    SetWindowPos(label_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  if (repaint) InvalidateRect(indicator_, nullptr, FALSE);
 }
 
 void IxoPaneGrip::ReleaseDrag() {
   drag_.active = false;
   if (label_) ShowWindow(label_, SW_HIDE);
   if (indicator_) ShowWindow(indicator_, SW_HIDE);
+  DropIndicatorPicture();
   if (grip_ && GetCapture() == grip_) {
     drag_.releasingCapture = true;
     ReleaseCapture();
@@ -461,7 +495,16 @@ void IxoPaneGrip::PaintAux(HWND window, HDC dc) {
   RECT client{};
   GetClientRect(window, &client);
   if (window == indicator_) {
-    FillSolidRect(dc, &client, palette.accent);
+    HDC memory = indicatorPicture_ ? CreateCompatibleDC(dc) : nullptr;
+    if (!memory) {
+      FillSolidRect(dc, &client, palette.accent);
+      return;
+    }
+    HGDIOBJ old = SelectObject(memory, indicatorPicture_);
+    BitBlt(dc, 0, 0, pictureArea_.right - pictureArea_.left,
+           pictureArea_.bottom - pictureArea_.top, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
     return;
   }
   FillSolidRect(dc, &client, palette.popupBackground);

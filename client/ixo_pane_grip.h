@@ -89,13 +89,19 @@ class IxoPaneGrip {
   void PaintAux(HWND window, HDC dc);
   void PaintOpaqueGrip(HDC dc);
   void ReleaseDrag();
-  HWND MakeAux(BYTE alpha, bool round);
+  HWND MakeAux(BYTE alpha, bool round, bool layered);
+  void PlaceIndicator(const RECT& screen, const RECT& client);
+  void DropIndicatorPicture();
 
   IxoSplitHost& host_;           // Not owned; the shell window, outlives this.
   IxoSplitChip* chip_ = nullptr;  // Not owned.
   HWND grip_ = nullptr;
   HWND label_ = nullptr;
   HWND indicator_ = nullptr;
+  // Where no compositor blends it, the indicator shows this tinted picture of
+  // the pane it covers (shell client rectangle `pictureArea_`).
+  HBITMAP indicatorPicture_ = nullptr;
+  RECT pictureArea_{};
   SIZE gripSize_{};
   int tab_ = 0;
   PaneDragState drag_;

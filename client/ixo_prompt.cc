@@ -92,38 +92,9 @@ LRESULT CALLBACK ScrimProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 // What `owner` itself shows in its client area, darkened as the see-through
-// scrim would darken it; null when it cannot be read. Read from the window's
-// own pixels, not the screen's: a menu that just closed, or any window above
-// the owner, may still be on the screen and must not stay in the picture.
+// scrim would darken it; null when it cannot be read.
 HBITMAP DimmedPictureOf(HWND owner, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
-  uint32_t* pixels = nullptr;
-  HBITMAP picture = CreateTopDownDib(width, height, &pixels);
-  if (!picture) return nullptr;
-  // What was under a closed menu or popup is painted now, children included.
-  RedrawWindow(owner, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  HDC source = GetDCEx(owner, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-  HDC memory = source ? CreateCompatibleDC(source) : nullptr;
-  bool read = false;
-  if (memory) {
-    HGDIOBJ old = SelectObject(memory, picture);
-    read = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
-    GdiFlush();
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
-  if (source) ReleaseDC(owner, source);
-  if (!read) {
-    DeleteObject(picture);
-    return nullptr;
-  }
-  const uint32_t keep = 255 - kScrimAlpha;
-  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-    const uint32_t p = pixels[i];
-    pixels[i] = (((p >> 16) & 0xFF) * keep / 255) << 16 | (((p >> 8) & 0xFF) * keep / 255) << 8 |
-                ((p & 0xFF) * keep / 255);
-  }
-  return picture;
+  return TintedPictureOf(owner, RECT{0, 0, width, height}, RGB(0, 0, 0), kScrimAlpha);
 }
 
 bool RegisterScrimClass() {

@@ -1022,6 +1022,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   SplitModel* SplitOfTab(WindowModel& w, TabId tab);
   // Drops the tab from its split; a split left with one pane ends.
   void LeaveSplit(WindowModel& w, TabId tab);
+  // Puts the split's tabs in pane order in the places they hold among the
+  // window's tabs: the engine lists a split's tabs as its panes stand.
+  void OrderTabsAsPanes(WindowModel& w, const SplitModel& split);
   std::map<std::string, std::pair<int, int>> refusals_;  // operation -> (skip, count)
   std::map<WindowId, WindowColors> window_colors_;
   int next_split_ = 1;

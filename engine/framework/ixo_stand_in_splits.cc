@@ -55,6 +55,24 @@ void IxoStandInFramework::LeaveSplit(WindowModel& w, TabId tab) {
   }
 }
 
+void IxoStandInFramework::OrderTabsAsPanes(WindowModel& w, const SplitModel& split) {
+  if (w.tabs.empty()) return;
+  const TabId active = w.tabs[std::min(w.active, w.tabs.size() - 1)].id;
+  std::vector<size_t> places;
+  std::vector<TabModel> panes;
+  for (TabId pane : split.panes) {
+    for (size_t i = 0; i < w.tabs.size(); ++i) {
+      if (w.tabs[i].id != pane) continue;
+      places.push_back(i);
+      panes.push_back(w.tabs[i]);
+    }
+  }
+  std::sort(places.begin(), places.end());
+  for (size_t i = 0; i < places.size(); ++i) w.tabs[places[i]] = std::move(panes[i]);
+  for (size_t i = 0; i < w.tabs.size(); ++i)
+    if (w.tabs[i].id == active) w.active = i;
+}
+
 const char* IxoStandInFramework::CreateSplit(WindowId window, TabId primary, TabId secondary,
                                              const char* layout) {
   if (RefusedForTesting("CreateSplit")) return nullptr;
@@ -69,6 +87,7 @@ const char* IxoStandInFramework::CreateSplit(WindowId window, TabId primary, Tab
                                  : std::vector<TabId>{primary, secondary};
   split.layout = TextOf(layout) == "horizontal" ? 1 : 0;
   w->splits.push_back(split);
+  OrderTabsAsPanes(*w, split);
   answer_ = split.id;
   Changed(*w, 1);
   return answer_.c_str();
@@ -95,6 +114,7 @@ bool IxoStandInFramework::SwapSplit(WindowId window, const char* split_id) {
   if (!s) return false;
   std::swap(s->panes[0], s->panes[1]);
   s->ratio = 1.0 - s->ratio;
+  OrderTabsAsPanes(*w, *s);
   Changed(*w, 1);
   return true;
 }
@@ -134,6 +154,7 @@ bool IxoStandInFramework::AddTabToSplit(WindowId window, const char* split_id, T
                                        s->panes.size());
   s->panes.insert(s->panes.begin() + at, tab);
   s->fractions.clear();
+  OrderTabsAsPanes(*w, *s);
   Changed(*w, 1);
   return true;
 }
@@ -170,6 +191,7 @@ bool IxoStandInFramework::MoveSplitPane(WindowId window, TabId tab, int32_t to_p
   if (!s || to_pane < 0 || to_pane >= static_cast<int32_t>(s->panes.size())) return false;
   s->panes.erase(std::find(s->panes.begin(), s->panes.end(), tab));
   s->panes.insert(s->panes.begin() + to_pane, tab);
+  OrderTabsAsPanes(*w, *s);
   Changed(*w, 1);
   return true;
 }

@@ -191,6 +191,7 @@ void IxoStandInFramework::ReplaceSplitPane(WindowId window, const char* split_id
     return;
   const TabId replaced = s->panes[pane_index];
   s->panes[pane_index] = new_tab;
+  OrderTabsAsPanes(*w, *s);
   if (keep_replaced) {
     Changed(*w, 1);
   } else {

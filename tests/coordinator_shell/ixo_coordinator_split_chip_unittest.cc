@@ -386,6 +386,88 @@ TEST_F(CoordinatorSplitChipTest, TheGripShowsThePageAroundItsPill) {
       ixo_test::ExeDir() + L"\\pane_grip_pill.png"));
 }
 
+// A real drag of the first pane's grip over the second pane: the drop
+// indicator there shows the second pane's page through the accent, as the X
+// server shows it where nothing blends a top-level window's see-through
+// pixels, not a block of accent over the page; the drag's label by the
+// pointer stays above the indicator.
+TEST_F(CoordinatorSplitChipTest, TheDropIndicatorShowsThePageUnderItTinted) {
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  const RECT left = PaneOnScreen(first_), right = PaneOnScreen(second_);
+  const POINT grip{(left.left + left.right) / 2, left.top + 9};
+  RECT area = right;
+  InflateRect(&area, -8, -8);
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 100);
+  // The page of the second pane, once two readings agree.
+  MoveTo(grip);
+  std::vector<COLORREF> page;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::vector<COLORREF> now = ixo_test::XScreenAreaPixels(area);
+    const bool still = !now.empty() && now == page;
+    page = std::move(now);
+    return still;
+  }, 15000)) << "the second pane's page does not hold still";
+  ASSERT_NO_FATAL_FAILURE(PressGrip(first_, grip));
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  MoveTo(POINT{grip.x + 40, grip.y + 2});
+  MoveTo(POINT{right.left + 40, grip.y + 4});
+  ASSERT_TRUE(PumpUntil([&] { return g.indicator() && IsWindowVisible(g.indicator()); }, 15000))
+      << "no drop indicator over the second pane";
+  RECT label{};
+  ASSERT_TRUE(g.label() && IsWindowVisible(g.label()) && GetWindowRect(g.label(), &label))
+      << "no label by the pointer";
+  const IxoPalette palette = shell_->split_host()->SplitPalette();
+  auto tinted = [&](COLORREF c) {
+    auto mix = [](int under, int over) { return (under * (255 - 72) + over * 72) / 255; };
+    return RGB(mix(GetRValue(c), GetRValue(palette.accent)),
+               mix(GetGValue(c), GetGValue(palette.accent)),
+               mix(GetBValue(c), GetBValue(palette.accent)));
+  };
+  auto alike = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 4 && std::abs(GetGValue(a) - GetGValue(b)) <= 4 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 4;
+  };
+  RECT labelAround = label;
+  InflateRect(&labelAround, 2, 2);
+  // Left of the label's icon, its own fill.
+  const POINT labelEnd{label.left + 4 - area.left, (label.top + label.bottom) / 2 - area.top};
+  std::vector<COLORREF> shown;
+  POINT off{-1, -1};
+  const bool seen = PumpUntil([&] {
+    shown = ixo_test::XScreenAreaPixels(area);
+    if (shown.size() != page.size()) return false;
+    off = POINT{-1, -1};
+    for (int y = 0; y < h && off.x < 0; y += 5) {
+      for (int x = 0; x < w; x += 5) {
+        const POINT screen{area.left + x, area.top + y};
+        if (PtInRect(&labelAround, screen)) continue;
+        if (!alike(shown[y * w + x], tinted(page[y * w + x]))) {
+          off = POINT{x, y};
+          break;
+        }
+      }
+    }
+    return off.x < 0;
+  }, 15000);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(right, ixo_test::ExeDir() + L"\\pane_drop_indicator.png"));
+  EXPECT_TRUE(seen) << "at (" << off.x << ", " << off.y << ") of the pane the X server shows "
+                    << std::hex << (off.x >= 0 ? shown[off.y * w + off.x] : 0)
+                    << ", not the page's " << (off.x >= 0 ? page[off.y * w + off.x] : 0)
+                    << " under the accent";
+  ASSERT_GE(labelEnd.x, 0);
+  ASSERT_LT(labelEnd.x, w);
+  ASSERT_GE(labelEnd.y, 0);
+  ASSERT_LT(labelEnd.y, h);
+  EXPECT_TRUE(alike(shown[labelEnd.y * w + labelEnd.x], palette.popupBackground))
+      << "the indicator hides the drag's label";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !g.dragging(); }, 15000));
+  EXPECT_FALSE(IsWindowVisible(g.indicator())) << "the indicator outlived the drag";
+}
+
 // A split of three side by side with its first pane active: a real drag of
 // that pane's grip straight down, off the split's axis by more than the cap,
 // tears it out on release; the next pane takes the front first and the other

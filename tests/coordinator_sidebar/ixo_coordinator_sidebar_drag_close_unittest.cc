@@ -661,6 +661,63 @@ TEST_F(SidebarDragCloseTest, APinnedTileDroppedOnAnotherWindowOfItsSpaceMovesIts
   }
 }
 
+// The page's own tab dragged from its row onto the left of the page: a new
+// tab page opens left of it in a split, and the split's row in the sidebar
+// lists its panes as the page shows them, the new tab first.
+TEST_F(SidebarDragCloseTest, TheActiveTabDroppedOnThePagesLeftListsTheNewTabFirstInItsRow) {
+  const WindowId window = OpenWindow(40);
+  IxoShellWindow* shell = Shell(window);
+  ASSERT_NE(shell, nullptr);
+  const TabId active = built_.engine().FindWindow(window)->tabs.front().id;
+  ASSERT_TRUE(built_.engine().ActivateTab(window, active));
+  AwaitRows(shell, window, 4);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto& rows = shell->hosts()->sidebar_view()->TabRows();
+        return !rows.empty() && rows.front().active && !rows.front().panes.empty() &&
+               rows.front().panes[0].tabId == active;
+      },
+      15000))
+      << "the sidebar shows the page's tab first, active";
+  ASSERT_TRUE(StartDragAt(shell, shell->hosts()->sidebar_view()->TabRows().front().rect));
+  RECT content = shell->hosts()->ComputeLayout(false).content;
+  MapWindowPoints(shell->window_handle(), nullptr, reinterpret_cast<POINT*>(&content), 2);
+  const POINT drop{content.left + (content.right - content.left) / 8,
+                   (content.top + content.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{drop.x + 12, drop.y}) +
+                                   L" mousemove " + At(drop)));
+  ASSERT_TRUE(PumpUntilPointerRests(shell->window_handle(), drop));
+  std::wstring hint;
+  EXPECT_EQ(SidebarDragSplitZone(shell->hosts()->sidebar_view(), &hint), 1)
+      << "the pointer is not on the page's left card";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntilButtonUp()) << "the release is handled";
+  TabId fresh = 0;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        for (const auto& split : built_.engine().FindWindow(window)->splits) {
+          if (split.panes.size() == 2 && split.panes[1] == active) fresh = split.panes[0];
+        }
+        return fresh > 0;
+      },
+      15000))
+      << "the drop made no split with a new tab left of the page's tab";
+  std::vector<TabId> listed;
+  const bool inOrder = PumpUntil(
+      [&] {
+        listed.clear();
+        for (const SidebarTabRow& row : shell->hosts()->sidebar_view()->TabRows()) {
+          if (row.panes.size() != 2) continue;
+          for (const auto& pane : row.panes) listed.push_back(pane.tabId);
+        }
+        return listed == std::vector<TabId>{fresh, active};
+      },
+      15000);
+  ASSERT_EQ(listed.size(), 2u) << "the sidebar shows no row of the split";
+  EXPECT_TRUE(inOrder) << "the split's row lists " << listed[0] << " | " << listed[1]
+                       << ", the page shows " << fresh << " | " << active;
+}
+
 // A private tab dragged onto the right of the page, in a window opened
 // incognito and in an incognito Space a regular window shows: the drop
 // splits the page's tab with it in the private browser, the dragged tab on

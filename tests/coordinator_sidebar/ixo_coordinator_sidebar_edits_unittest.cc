@@ -50,6 +50,14 @@ class EditTable : public IxoCoordinatorSidebarEditsTest,
 
 using T = EditTable;
 
+// The address of the engine's tab, empty when the window holds none.
+std::string UrlOf(T& t, TabId tab) {
+  for (const auto& each : t.model().tabs) {
+    if (each.id == tab) return each.url;
+  }
+  return "";
+}
+
 std::vector<EditCase> Cases() {
   using K = SidebarItemKind;
   return {
@@ -107,7 +115,7 @@ std::vector<EditCase> Cases() {
        [](T& t) {
          ASSERT_EQ(t.model().splits.size(), 1u);
          EXPECT_EQ(t.model().splits[0].panes.size(), 4u);
-         EXPECT_EQ(t.model().splits[0].panes[1], t.model().tabs.back().id);
+         EXPECT_EQ(UrlOf(t, t.model().splits[0].panes[1]), "https://e/");
        }},
       {"Unsplit",
        [](T& t) { t.Split(1); return SidebarUnsplit{TabKey(t.FirstTab())}; }, true, "",
@@ -122,7 +130,7 @@ std::vector<EditCase> Cases() {
        true, "",
        [](T& t) {
          EXPECT_EQ(t.model().splits[0].fractions, (std::vector<double>{0.7, 0.3}));
-         EXPECT_NE(t.model().splits[0].panes[0], t.FirstTab());
+         EXPECT_EQ(UrlOf(t, t.model().splits[0].panes[0]), "https://p0/");
        }},
       {"SwapPanesOfACellWithoutItsRowIsRefused",
        [](T&) { return SidebarSwapPanes{Key(K::kCell, "no-such-row"), false}; }, false, "",

@@ -176,28 +176,29 @@ TEST_F(IxoSidebarDropTest, ASelectionOnAnotherSpacesChipMovesItsRowsThere) {
 
 TEST_F(IxoSidebarDropTest, ATabOnTheLeftOfThePageSplitsWithTheActiveTab) {
   const TabId b = OpenTab("https://b/");
-  engine_->ActivateTab(window_, FirstTab());
+  const TabId first = FirstTab();
+  engine_->ActivateTab(window_, first);
   SidebarDropState s = Dragged(TabKey(b), DragSourceKind::kTab, DropBand::kContent);
   s.splitZone = 1;
-  s.splitTabId = FirstTab();
+  s.splitTabId = first;
   EXPECT_TRUE(Drop(s));
   ASSERT_EQ(engine_->FindWindow(window_)->splits.size(), 1u);
-  EXPECT_EQ(engine_->FindWindow(window_)->splits[0].panes,
-            (std::vector<TabId>{b, FirstTab()}));
+  EXPECT_EQ(engine_->FindWindow(window_)->splits[0].panes, (std::vector<TabId>{b, first}));
 }
 
 TEST_F(IxoSidebarDropTest, TheActiveTabDroppedOnThePageSplitsWithANewTabPage) {
-  engine_->ActivateTab(window_, FirstTab());
-  SidebarDropState s = Dragged(TabKey(FirstTab()), DragSourceKind::kTab, DropBand::kContent);
+  const TabId first = FirstTab();
+  engine_->ActivateTab(window_, first);
+  SidebarDropState s = Dragged(TabKey(first), DragSourceKind::kTab, DropBand::kContent);
   s.splitZone = 1;
-  s.splitTabId = FirstTab();
+  s.splitTabId = first;
   EXPECT_TRUE(Drop(s));
   const auto& window = *engine_->FindWindow(window_);
   ASSERT_EQ(window.splits.size(), 1u);
   ASSERT_EQ(window.splits[0].panes.size(), 2u);
   // The new tab page takes the left, the dragged tab the right.
-  EXPECT_NE(window.splits[0].panes[0], FirstTab());
-  EXPECT_EQ(window.splits[0].panes[1], FirstTab());
+  EXPECT_NE(window.splits[0].panes[0], first);
+  EXPECT_EQ(window.splits[0].panes[1], first);
 }
 
 TEST_F(IxoSidebarDropTest, FailedDropsLeaveRowsAndBindingsAsTheyWere) {
