@@ -595,6 +595,45 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTasksOverlayStaysAboveItsNewTabPage) {
                                      "the watch to end"));
 }
 
+// A task watched in the user's window that ends, its keep-alive run out or
+// finished from the pill: its agent window closes and the user's window goes
+// back to its own Space.
+TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskThatEndsClosesItsWindowAndLeavesTheUsers) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* user = user_;
+  const std::string user_space = user->CurrentSpaceId();
+  SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(user->window_handle());
+  const auto listed = [&](const IxoHostedShell* shell) {
+    const std::vector<IxoHostedShell*> all = coordinator().shell_table().All();
+    return std::find(all.begin(), all.end(), shell) != all.end();
+  };
+  struct Case {
+    const char* task;
+    bool lapses;  // else finished from the pill
+  };
+  for (const Case& c : {Case{"lapsed-task", true}, Case{"finished-task", false}}) {
+    SCOPED_TRACE(c.task);
+    const WatchedTask watched = WatchNewTaskIn(c.task, user);
+    ASSERT_NE(watched.browser, nullptr) << "the task was not watched in the window";
+    const IxoHostedShell* agent_shell = watched.agent_shell;
+    if (c.lapses) {
+      skew_ = skew_ + IxoAgentSpaceManager::kDefaultKeepAliveMs + 1'000;
+    } else {
+      coordinator().agents().CompleteTask(c.task);
+    }
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return manager_->FindTask(c.task) == nullptr; },
+                                       "the task to end", 30'000));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return !listed(agent_shell); },
+                                       "the ended task's window to close"));
+    ASSERT_TRUE(listed(user)) << "the user's window went with the task";
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return user->CurrentSpaceId() == user_space; },
+                                       "the user's window to show its own Space"));
+    EXPECT_TRUE(user->HandedOverTask().empty());
+    EXPECT_TRUE(manager_->watch_task().empty());
+  }
+}
+
 // With two user windows an unwatched task stands in both rows; watched in
 // the first, it leaves the second's row and stays, lit, in the first; the
 // watch over, the second lists it again.
