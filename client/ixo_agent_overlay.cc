@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "ixo_agent_overlay_layers.h"
+#include "ixo_agent_overlay_raise.h"
 #include "ixo_animator.h"
 #include "ixo_frame_style.h"
 #include "ixo_glyphs.h"
@@ -538,6 +540,21 @@ void CloseAgentOverlayForShell(IxoShellWindow* shell) {
 
 void RelayoutAgentOverlay() {
   if (Overlay* overlay = CurrentOverlaySlot()) overlay->Layout();
+}
+
+void RaiseAgentOverlayOver(IxoShellWindow* shell) {
+  Overlay* overlay = CurrentOverlaySlot();
+  if (!overlay || overlay->shell() != shell || !overlay->host()) return;
+  // Runs inside the shell's restack: lifted in the host's stack, no restack posted.
+  std::vector<HWND>& stack = LayerStack::ListFor(overlay->host());
+  for (HWND layer : {overlay->fog_window(), overlay->ring_window(), overlay->sprite_window(),
+                     overlay->pill_window()}) {
+    auto at = std::find(stack.begin(), stack.end(), layer);
+    if (!layer || at == stack.end()) continue;
+    stack.erase(at);
+    stack.push_back(layer);
+  }
+  LayerStack::Restack(stack);
 }
 
 Overlay* CurrentAgentOverlay() { return CurrentOverlaySlot(); }

@@ -346,10 +346,14 @@ void IxoAgentSpaceManager::CloseTaskWindow(int64_t window_id) {
 void IxoAgentSpaceManager::DiscardTask(const std::string& task_id) {
   AgentSpaceRecord* record = FindTask(task_id);
   if (!record) return;
+  const bool lent = task_id == watchTask_ && handedOver_;
   if (task_id == watchTask_) EndWatch(false, std::string());
   record = FindTask(task_id);
   if (!record) return;
   const int64_t window_id = record->windowId;
+  // A browser still on its way back (behind a slide) finds no task to return
+  // to: its window must report its close to the agent's own window.
+  if (lent && host_) host_->LinkWindowToShell(window_id, 0);
   tasks_.erase(task_id);
   if (host_) host_->CloseHandoffPrompt(task_id);
   CloseTaskWindow(window_id);

@@ -7,6 +7,7 @@
 #include <windowsx.h>
 
 #include "ixo_agent_overlay.h"
+#include "ixo_agent_overlay_raise.h"
 #include "ixo_app_icon.h"
 #include "ixo_animator.h"
 #include "ixo_drag_image.h"
@@ -1295,6 +1296,8 @@ bool IxoShellWindow::OnPrivateMessage(UINT msg, WPARAM wp, LRESULT* result) {
       // The engine window moved in the z-order: the overlays go back on top.
       // Any restack runs after the size changes before it.
       size_restack_posted_ = false;
+      // Over the pane pages just raised: they would hide the fog and the pill.
+      RaiseAgentOverlayOver(this);
       if (ShellSurfaceServices* surfaces = params_.services.surfaces) {
         surfaces->RestackSurfaces(params_.shell_id);
       }

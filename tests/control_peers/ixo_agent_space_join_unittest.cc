@@ -20,6 +20,7 @@
 #include "control_dispatch/ixo_control_dispatch_fixture.h"
 #include "control_peers/ixo_control_peers_test_util.h"
 #include "coordinator/ixo_built_in_coordinator.h"
+#include "ixo_agent_overlay.h"
 #include "ixo_agent_space_manager.h"
 #include "ixo_app_menu.h"
 #include "ixo_appearance.h"
@@ -30,6 +31,7 @@
 #include "ixo_json_reader.h"
 #include "ixo_json_writer.h"
 #include "ixo_page_screenshot.h"
+#include "ixo_pane_chrome.h"
 #include "ixo_session_restore.h"
 #include "ixo_shell_app_menu_host.h"
 #include "ixo_shell_window.h"
@@ -540,6 +542,96 @@ TEST_F(IxoAgentSpaceJoinTest, ATasksPipOpensItsCardAndAClickWatchesTheTask) {
   coordinator().agents().EndWatch(std::string());
   ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
                                      "the watch to end"));
+}
+
+// A task watched while its tab shows the new tab page: the page over the
+// content stays under the agent's overlay, so the fog takes the page's
+// clicks while the agent drives and the pill opens under the pointer.
+TEST_F(IxoAgentSpaceJoinTest, AWatchedTasksOverlayStaysAboveItsNewTabPage) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* user = user_;
+  const HWND hwnd = user->window_handle();
+  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(hwnd);
+  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  const WatchedTask watched = WatchNewTaskIn("page-task", user);
+  ASSERT_NE(watched.browser, nullptr) << "the task was not watched in the window";
+  Overlay* overlay = nullptr;
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] {
+        overlay = CurrentAgentOverlay();
+        return overlay && overlay->shell() == user && user->pane_chrome() &&
+               user->pane_chrome()->IsNewTabPageOpen();
+      },
+      "the task's overlay over its new tab page"));
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  ASSERT_EQ(CurrentAgentOverlay(), overlay);
+  ASSERT_TRUE(overlay->agent_in_control());
+
+  RECT content{};
+  user->ContentBounds(&content);
+  POINT middle{(content.left + content.right) / 2, (content.top + content.bottom) / 2};
+  ClientToScreen(hwnd, &middle);
+  EXPECT_EQ(WindowFromPoint(middle), overlay->fog_window())
+      << ixo_test::WindowName(WindowFromPoint(middle)) << " is above the fog";
+  const RECT pill = overlay->pill_layout().pill;
+  POINT on_pill{(pill.left + pill.right) / 2, (pill.top + pill.bottom) / 2};
+  ClientToScreen(hwnd, &on_pill);
+  ASSERT_EQ(WindowFromPoint(on_pill), overlay->pill_window())
+      << ixo_test::WindowName(WindowFromPoint(on_pill)) << " is above the pill";
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(frame,
+                                           ixo_test::ExeDir() + L"\\agent-task-new-tab-page.png"));
+
+  ASSERT_TRUE(overlay->collapsed());
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + std::to_wstring(on_pill.x) + L" " +
+                                         std::to_wstring(on_pill.y) + L" click 1"));
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return !overlay->collapsed(); },
+                                     "the click to open the pill"));
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+  coordinator().agents().EndWatch(std::string());
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
+                                     "the watch to end"));
+}
+
+// A task watched in the user's window that ends, its keep-alive run out or
+// finished from the pill: its agent window closes and the user's window goes
+// back to its own Space.
+TEST_F(IxoAgentSpaceJoinTest, AWatchedTaskThatEndsClosesItsWindowAndLeavesTheUsers) {
+  ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
+  IxoShellWindow* user = user_;
+  const std::string user_space = user->CurrentSpaceId();
+  SetWindowPos(user->window_handle(), HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+  SetForegroundWindow(user->window_handle());
+  const auto listed = [&](const IxoHostedShell* shell) {
+    const std::vector<IxoHostedShell*> all = coordinator().shell_table().All();
+    return std::find(all.begin(), all.end(), shell) != all.end();
+  };
+  struct Case {
+    const char* task;
+    bool lapses;  // else finished from the pill
+  };
+  for (const Case& c : {Case{"lapsed-task", true}, Case{"finished-task", false}}) {
+    SCOPED_TRACE(c.task);
+    const WatchedTask watched = WatchNewTaskIn(c.task, user);
+    ASSERT_NE(watched.browser, nullptr) << "the task was not watched in the window";
+    const IxoHostedShell* agent_shell = watched.agent_shell;
+    if (c.lapses) {
+      skew_ = skew_ + IxoAgentSpaceManager::kDefaultKeepAliveMs + 1'000;
+    } else {
+      coordinator().agents().CompleteTask(c.task);
+    }
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return manager_->FindTask(c.task) == nullptr; },
+                                       "the task to end", 30'000));
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return !listed(agent_shell); },
+                                       "the ended task's window to close"));
+    ASSERT_TRUE(listed(user)) << "the user's window went with the task";
+    EXPECT_TRUE(ixo_test::WaitForState([&] { return user->CurrentSpaceId() == user_space; },
+                                       "the user's window to show its own Space"));
+    EXPECT_TRUE(user->HandedOverTask().empty());
+    EXPECT_TRUE(manager_->watch_task().empty());
+  }
 }
 
 // With two user windows an unwatched task stands in both rows; watched in
