@@ -350,11 +350,21 @@ TEST_F(CoordinatorSplitChipTest, TheGripShowsThePageAroundItsPill) {
   const int w = grip.right - grip.left, h = grip.bottom - grip.top;
   ASSERT_GT(w, 8);
   ASSERT_GT(h, 8);
-  // The page's own pixels there, with the grip gone.
+  auto sum = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+  // The page's own pixels there, with the grip gone: once the X server, which
+  // unmaps the grip later than Windows hides it, no longer shows a rim darker
+  // in the middle column than at the left edge.
   MoveTo(POINT{edge.x, (pane.top + pane.bottom) / 2});
   ASSERT_TRUE(PumpUntil([&] { return !gripShown(); }, 15000)) << "the grip stayed off its strip";
-  const std::vector<COLORREF> page = ixo_test::XScreenAreaPixels(grip);
-  ASSERT_EQ(page.size(), static_cast<size_t>(w) * h);
+  std::vector<COLORREF> page;
+  ASSERT_TRUE(PumpUntil([&] {
+    page = ixo_test::XScreenAreaPixels(grip);
+    if (page.size() != static_cast<size_t>(w) * h) return false;
+    for (int y = 0; y < h; ++y) {
+      if (sum(page[y * w + w / 2]) + 60 < sum(page[y * w + 1])) return false;
+    }
+    return true;
+  }, 15000)) << "the X server still shows the grip";
   const POINT corners[] = {{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}};
   for (const POINT& c : corners) {
     const COLORREF p = page[c.y * w + c.x];
@@ -365,7 +375,6 @@ TEST_F(CoordinatorSplitChipTest, TheGripShowsThePageAroundItsPill) {
       << "the grip did not come back";
   // Once the X server shows the grip, the pill's rim crosses its middle
   // column, darker than the page there.
-  auto sum = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
   std::vector<COLORREF> shown;
   const bool pill = PumpUntil([&] {
     shown = ixo_test::XScreenAreaPixels(grip);
