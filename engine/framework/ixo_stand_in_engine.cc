@@ -7,6 +7,7 @@
 
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
+#include "ixo_stand_in_singleton.h"
 
 namespace ixo_engine {
 
@@ -46,16 +47,18 @@ std::unique_ptr<IxoStandInFramework> StartStandInEngine(
     framework->LoadSessionFile();
     framework->RunColdStart(/*send_receipt=*/true);
   }
+  if (!options.links.empty()) framework->DeliverExternalLinks(options.links, /*cold_start=*/true);
   return framework;
 }
 
 int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
-                     const StandInRunOptions& options) {
+                     const StandInRunOptions& options, StandInSingleton* singleton) {
   IxoStandInFramework::Options fw_options = IxoStandInFramework::OptionsFromEnvironment();
   fw_options.quit_when_last_window_closes = true;
   std::unique_ptr<IxoStandInFramework> framework =
       StartStandInEngine(delegate, options, fw_options);
   if (!framework) return 1;
+  if (singleton) singleton->Attach(framework.get());
   MSG msg = {};
   int code = 0;
   while (true) {
@@ -71,6 +74,7 @@ int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  if (singleton) singleton->Attach(nullptr);
   return code;
 }
 
@@ -116,12 +120,27 @@ int RunStandInEngineForExe(const wchar_t* command_line, bool* ran) {
   auto create = reinterpret_cast<CreateDelegateFn>(
       GetProcAddress(GetModuleHandleW(nullptr), "IxoClientCreateDelegate"));
   if (!create) return 0;
+  bool has_dir = false;
+  std::string dir = Utf8Of(SwitchValue(command_line, L"user-data-dir", &has_dir));
+  StandInRunOptions options = StandInRunOptionsFromEnvironment(dir);
+  options.links = LinksOnCommandLine(command_line);
+  // Before the client exists: a second client on the folder would share its
+  // stores with the running one.
+  StandInSingleton singleton;
+  switch (singleton.ClaimOrHandOver(dir, options.links)) {
+    case StandInSingleton::Claim::kHandedOver:
+      *ran = true;
+      return 0;
+    case StandInSingleton::Claim::kNotAnswered:
+      *ran = true;
+      return 1;
+    case StandInSingleton::Claim::kFirst:
+      break;
+  }
   ixo_framework::IxoFrameworkDelegate* delegate = create();
   if (!delegate) return 0;
   *ran = true;
-  bool has_dir = false;
-  std::string dir = Utf8Of(SwitchValue(command_line, L"user-data-dir", &has_dir));
-  return RunStandInEngine(delegate, StandInRunOptionsFromEnvironment(std::move(dir)));
+  return RunStandInEngine(delegate, options, &singleton);
 }
 
 }  // namespace ixo_engine

@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ixo_framework.h"
 #include "ixo_stand_in_framework.h"
+#include "ixo_stand_in_singleton.h"
 
 namespace ixo_engine {
 
@@ -32,6 +34,8 @@ struct StandInRunOptions {
   std::string startup_title = "New Tab";
   // IXO_ENGINE_START_URL in the environment replaces it.
   std::string startup_url = "chrome://newtab/";
+  // The links on the command line, handed to the client after the cold start.
+  std::vector<std::string> links;
 };
 
 // The environment's view of the options above (user_data_dir left as given).
@@ -45,9 +49,10 @@ std::unique_ptr<IxoStandInFramework> StartStandInEngine(
     IxoStandInFramework::Options fw_options);
 
 // delegate: the client's; not owned. Answers the exit code of the loop, 1 when
-// the engine could not start.
+// the engine could not start. singleton: the claim on the folder, whose later
+// starts reach the framework while the loop runs; null for none.
 int RunStandInEngine(ixo_framework::IxoFrameworkDelegate* delegate,
-                     const StandInRunOptions& options);
+                     const StandInRunOptions& options, StandInSingleton* singleton = nullptr);
 
 // For the stand-in chrome.dll: true when the environment asks for the framework
 // (IXO_ENGINE_FRAMEWORK=1).
@@ -56,8 +61,11 @@ bool StandInFrameworkRequested();
 // Runs the engine for the main executable's client: in the browser process
 // (no --type switch on `command_line`) asks the executable's
 // IxoClientCreateDelegate export for the delegate and runs RunStandInEngine
-// with the --user-data-dir value. *ran says whether it did: false in other
-// processes, without the export, or when the export answers null.
+// with the --user-data-dir value and the command line's links. A browser
+// already running on that folder takes the links instead: this process then
+// makes no client and answers 0, or 1 when the running one did not answer.
+// *ran says whether it did either: false in other processes, without the
+// export, or when the export answers null.
 int RunStandInEngineForExe(const wchar_t* command_line, bool* ran);
 
 }  // namespace ixo_engine

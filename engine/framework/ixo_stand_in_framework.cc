@@ -1201,13 +1201,24 @@ bool IxoStandInFramework::DeliverExternalLinks(const std::vector<std::string>& u
                                &handled);
   }
   Event(std::string("{\"event\":\"externalLinks\",\"count\":") +
-        std::to_string(urls.size()) + ",\"handled\":" + (handled ? "true" : "false") + "}");
+        std::to_string(urls.size()) + ",\"handled\":" + (handled ? "true" : "false") +
+        ",\"coldStart\":" + (cold_start ? "true" : "false") + "}");
   if (!handled) {
     for (const std::string& url : urls) {
       if (!url.empty()) CreateWindowModel(ixo_framework::kUser, "Default", false, 0, 0, "", url);
     }
   }
   return handled;
+}
+
+void IxoStandInFramework::OnLaterStart(const std::vector<std::string>& links) {
+  Event("{\"event\":\"laterStart\",\"links\":" + std::to_string(links.size()) + "}");
+  if (!links.empty()) {
+    DeliverExternalLinks(links, /*cold_start=*/false);
+    return;
+  }
+  // As the engine does for a plain second start: a new window of its own.
+  CreateWindowModel(ixo_framework::kUser, "Default", false, 0, 0, "", "");
 }
 
 void IxoStandInFramework::OpenTab(TabId* out_tab, WindowId window, const char* url) {

@@ -91,7 +91,8 @@ enum class CloseBehaviour { kAllow, kRefuse, kDelay };
 // pref {name, value}, closeRefused, endSession {window, ending}, materialize {id, outcome}, profileCreated, modal, modalUnbalanced, coldStartPlan, refused
 // {op}, controlError {error}, quit, armLazyRestore {profile, armed, eager},
 // dropParked {id, profile, dropped}, coldStartReceipt {json}, linkDecision {url},
-// kioskOpened {window, over}, externalLinks {count, handled}, noteWindowClose {closeId,
+// kioskOpened {window, over}, externalLinks {count, handled, coldStart}, laterStart
+// {links}, noteWindowClose {closeId,
 // windows, front, parked}, forgetWindow {window}, signInCallback {consumed, tab},
 // openBrowserWindow {kind, profile, incognito, anchor}, historyUnavailable {profile, why},
 // readerFailed {id, why}, download {guid, state}, dropTabs {window}, clearSiteData
@@ -474,6 +475,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // Hands links to the client as another application would; the links the
   // client does not take open in a new user window. Answers the client's flag.
   bool DeliverExternalLinks(const std::vector<std::string>& urls, bool cold_start);
+  // A later start of the browser on this folder: its links go to the client as
+  // links from another application; without links a new window opens.
+  void OnLaterStart(const std::vector<std::string>& links);
   // A navigation that reached the client's sign-in redirect (after the login
   // at the identity service): offered to the client through the sign-in
   // callback slot first, as the real engine does. `tab`: the page that went

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ixo_engine_test_delegate.h"
+#include "ixo_stand_in_singleton.h"
 
 namespace ixo_engine {
 namespace {
@@ -121,6 +123,58 @@ TEST_F(IxoStandInLinksTest, LinksTheClientTakesStayWithItOthersOpenInANewWindow)
   EXPECT_TRUE(HasEvent(fw_, "\"handled\":false"));
 
   EXPECT_EQ(Run(R"({"cmd":"externalLink"})"), "missing \"url\"");
+}
+
+TEST(IxoStandInCommandLineLinksTest, PlainArgumentsAreTheLinksSwitchesAreNot) {
+  struct Case {
+    const wchar_t* command_line;
+    std::vector<std::string> links;
+  };
+  const Case kCases[] = {
+      {L"Ixo.exe", {}},
+      {L"Ixo.exe --user-data-dir=C:\\d https://a.example/", {"https://a.example/"}},
+      {L"Ixo.exe https://a.example/ --flag b.example", {"https://a.example/", "b.example"}},
+      {L"Ixo.exe -x /y - / https://a.example/", {"-", "/", "https://a.example/"}},
+      {L"Ixo.exe --a -- --b /c", {"--b", "/c"}},
+      {L"Ixo.exe \"\" \"https://a.example/a b\"", {"https://a.example/a b"}},
+      {L"Ixo.exe https://\u00e9.example/", {"https://\xc3\xa9.example/"}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(LinksOnCommandLine(c.command_line), c.links) << c.command_line;
+  }
+}
+
+TEST_F(IxoStandInLinksTest, ALaterClaimOnTheFolderHandsItsLinksToTheFirstClaimsClient) {
+  delegate_.take_external_links = true;
+  const std::string folder = "C:\\ixo-links-test-folder";
+  StandInSingleton first;
+  ASSERT_EQ(first.ClaimOrHandOver(folder, {}), StandInSingleton::Claim::kFirst);
+
+  // Another spelling of the folder is the same browser; until the engine is
+  // there its links wait.
+  StandInSingleton later;
+  ASSERT_EQ(later.ClaimOrHandOver(folder + "\\", {"https://a.example/", "https://b.example/"}),
+            StandInSingleton::Claim::kHandedOver);
+  PumpPending();
+  EXPECT_TRUE(delegate_.external_links.empty());
+  first.Attach(&fw_);
+  PumpPending();
+  EXPECT_EQ(delegate_.external_links,
+            (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+  EXPECT_FALSE(delegate_.external_links_cold);
+  EXPECT_TRUE(fw_.window_ids().empty());
+
+  // A plain later start opens a new window instead.
+  StandInSingleton plain;
+  ASSERT_EQ(plain.ClaimOrHandOver("c:/IXO-links-test-folder", {}),
+            StandInSingleton::Claim::kHandedOver);
+  PumpPending();
+  EXPECT_EQ(fw_.window_ids().size(), 1u);
+
+  StandInSingleton elsewhere;
+  EXPECT_EQ(elsewhere.ClaimOrHandOver(folder + "-other", {"https://c.example/"}),
+            StandInSingleton::Claim::kFirst);
+  first.Attach(nullptr);
 }
 
 }  // namespace
