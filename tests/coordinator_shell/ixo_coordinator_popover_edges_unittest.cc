@@ -6,11 +6,10 @@
 // theme panel from a real click on that flyout's colour row.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "common/ixo_edge_pixels.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
@@ -28,13 +27,6 @@
 
 namespace ixo_client {
 namespace {
-
-// How far a screen pixel (0x00RRGGBB) lies from a colour.
-int Distance(uint32_t pixel, COLORREF c) {
-  return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
-         std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
-         std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
-}
 
 class CoordinatorPopoverEdgesTest : public CoordinatorWorkShellTest {
  protected:
@@ -107,35 +99,21 @@ TEST_F(CoordinatorPopoverEdgesTest, PopoversTheSystemLeavesSquareAreFramedInTheB
     if (popover->rounded_applied()) {
       GTEST_SKIP() << "the system frames " << c.name;
     }
-    const int w = box.right - box.left;
-    const int h = box.bottom - box.top;
     const COLORREF border = popover->palette().border;
     // The edge pixels off the border colour; the reveal's card may still be
     // leaving the screen at first.
     std::string off;
     const auto edge_off = [&] {
-      const std::vector<uint32_t> pixels = ixo_test::ScreenAreaPixels(box);
-      off = "no capture";
-      if (pixels.size() != static_cast<size_t>(w) * h) return true;
-      off.clear();
-      if (Distance(pixels[2 * w + w / 2], border) <= 24) off = "the fill is the border's colour";
-      const auto check = [&](int x, int y) {
-        if (Distance(pixels[y * w + x], border) > 24 && off.size() < 200) {
-          off += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
-        }
-      };
-      for (int x = 0; x < w; ++x) {
-        check(x, 0);
-        check(x, h - 1);
-      }
-      for (int y = 0; y < h; ++y) {
-        check(0, y);
-        check(w - 1, y);
+      const ixo_test::ScreenPicture picture = ixo_test::CaptureScreenArea(box);
+      off = ixo_test::EdgePixelsOff(picture, border);
+      if (picture.whole() &&
+          picture.DistanceAt(picture.width / 2, 2, border) <= ixo_test::kEdgeTolerance) {
+        off += " the fill is the border's colour";
       }
       return !off.empty();
     };
     EXPECT_TRUE(ixo_test::WaitForState([&] { return !edge_off(); }, "its edge to show the border colour"))
-        << "off:" << off;
+        << "off: " << off;
     EXPECT_TRUE(ixo_test::SaveScreenAreaPng(box, nullptr, ixo_test::ExeDir() + L"\\" + c.shot));
     ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Escape"));
     ASSERT_TRUE(ixo_test::WaitForState([&] { return !IsWindow(window); }, "Escape to close it"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ixo_edge_pixels.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
@@ -43,16 +44,6 @@ std::vector<uint32_t> Drawn(int width, int height, const Paint& paint) {
   for (uint32_t& v : pixels) v &= 0xFFFFFFu;
   ReleaseDibCanvas(&canvas);
   return pixels;
-}
-
-// How far a screen pixel (0x00RRGGBB) lies from a colour.
-int Distance(uint32_t pixel, COLORREF c) {
-  return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
-         std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
-         std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
-}
-uint32_t AsPixel(COLORREF c) {
-  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 4000) {
@@ -276,32 +267,22 @@ TEST_F(ShellAddressFieldTest, CtrlTOpensAFramedBarOverThePageWithTabsOnTopAndWit
                                                          : L"ctrl_t_bar_sidebar.png");
     RECT box{};
     GetWindowRect(bar->Hwnd(), &box);
-    const int w = box.right - box.left;
-    const int h = box.bottom - box.top;
     const COLORREF fill = bar->palette().background;
     const COLORREF border = bar->palette().border;
-    ASSERT_GT(Distance(AsPixel(fill), border), 30) << "a frame in the fill's colour shows nothing";
+    ASSERT_GT(ixo_test::PixelDistance(ixo_test::AsScreenPixel(fill), border), 30)
+        << "a frame in the fill's colour shows nothing";
     // Once faded in, the bar's margin right of its field shows the fill.
-    std::vector<uint32_t> pixels;
+    ixo_test::ScreenPicture picture;
     ASSERT_TRUE(PumpUntil([&] {
-      pixels = ixo_test::ScreenAreaPixels(box);
-      return !pixels.empty() && Distance(pixels[(h / 2) * w + w - 4], fill) < 8;
+      picture = ixo_test::CaptureScreenArea(box);
+      return picture.whole() &&
+             picture.DistanceAt(picture.width - 4, picture.height / 2, fill) < 8;
     })) << "the bar shows";
     if (bar->rounded_applied()) {
       GTEST_SKIP() << "the system frames the bar";
     }
-    // Its outermost pixels, all four edges, in the border colour.
-    int off = 0;
-    for (int x = 0; x < w; ++x) {
-      off += Distance(pixels[x], border) > 24;
-      off += Distance(pixels[(h - 1) * w + x], border) > 24;
-    }
-    for (int y = 0; y < h; ++y) {
-      off += Distance(pixels[y * w], border) > 24;
-      off += Distance(pixels[y * w + w - 1], border) > 24;
-    }
-    EXPECT_EQ(off, 0) << "the bar's edge is framed";
-    EXPECT_LT(Distance(pixels[w + (w - 3)], fill), 8) << "inside the frame the bar's fill";
+    EXPECT_EQ(ixo_test::EdgePixelsOff(picture, border), "") << "the bar's edge is framed";
+    EXPECT_LT(picture.DistanceAt(picture.width - 3, 1, fill), 8) << "inside the frame the bar's fill";
     Keys(L"Escape");
     ASSERT_TRUE(PumpUntil([&] { return session_->floating() == nullptr; }));
   }
@@ -339,7 +320,7 @@ TEST_F(ShellAddressFieldTest, TheWindowsFieldKeepsItsUnfocusedLookWhileTheNewTab
   })) << "the address area beside the field shows " << std::hex
       << (around.empty() ? 0 : around[0]) << ", the field itself "
       << (own.empty() ? 0 : own[0]);
-  EXPECT_EQ(own.empty() ? 0 : own[0], AsPixel(palette.hoverAlt)) << "the field's idle colour";
+  EXPECT_EQ(own.empty() ? 0 : own[0], ixo_test::AsScreenPixel(palette.hoverAlt)) << "the field's idle colour";
   EXPECT_FALSE(session_->HasFocus()) << "the window's own field counts as focused";
   ScreenshotWindow(L"new_tab_bar_field_unfocused.png");
   Keys(L"Escape");

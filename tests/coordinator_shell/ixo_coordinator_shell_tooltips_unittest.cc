@@ -4,11 +4,10 @@
 // names is pressed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "common/ixo_edge_pixels.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -162,27 +161,18 @@ TEST_F(IxoShellTooltipsTest, ATooltipIsFramedWhereTheSystemDoesNotRoundIt) {
   ASSERT_NE(tip, nullptr);
   UpdateWindow(tip);
   const IxoPalette palette = shell_->hosts()->CurrentPalette();
-  const auto distance = [](uint32_t pixel, COLORREF c) {
-    return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
-           std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
-           std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
-  };
-  const uint32_t surfacePixel = (static_cast<uint32_t>(GetRValue(palette.surface)) << 16) |
-                                (GetGValue(palette.surface) << 8) | GetBValue(palette.surface);
-  ASSERT_GT(distance(surfacePixel, palette.border), 24)
+  ASSERT_GT(ixo_test::PixelDistance(ixo_test::AsScreenPixel(palette.surface), palette.border),
+            ixo_test::kEdgeTolerance)
       << "a frame in the surface colour shows nothing";
   RECT box{};
   GetWindowRect(tip, &box);
-  const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  ASSERT_GT(w, 8);
-  ASSERT_GT(h, 8);
-  std::vector<uint32_t> pixels;
+  ASSERT_GT(box.right - box.left, 8);
+  ASSERT_GT(box.bottom - box.top, 8);
+  ixo_test::ScreenPicture picture;
   ASSERT_TRUE(PumpUntil(
       [&] {
-        pixels = ixo_test::ScreenAreaPixels(box);
-        return pixels.size() == static_cast<size_t>(w) * h &&
-               distance(pixels[(h / 2) * w + 2], palette.surface) < 8;
+        picture = ixo_test::CaptureScreenArea(box);
+        return picture.whole() && picture.DistanceAt(2, picture.height / 2, palette.surface) < 8;
       },
       15000))
       << "the tooltip shows its surface";
@@ -190,22 +180,8 @@ TEST_F(IxoShellTooltipsTest, ATooltipIsFramedWhereTheSystemDoesNotRoundIt) {
   InflateRect(&around, 20, 20);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(around, nullptr,
                                           ixo_test::ExeDir() + L"\\shell_tooltip_frame.png"));
-  struct Edge {
-    const char* name;
-    int x0, y0, dx, dy, n;
-  };
-  const Edge edges[] = {{"top", 0, 0, 1, 0, w},
-                        {"bottom", 0, h - 1, 1, 0, w},
-                        {"left", 0, 0, 0, 1, h},
-                        {"right", w - 1, 0, 0, 1, h}};
-  for (const Edge& e : edges) {
-    SCOPED_TRACE(e.name);
-    int off = 0;
-    for (int i = 0; i < e.n; ++i) {
-      off += distance(pixels[(e.y0 + i * e.dy) * w + e.x0 + i * e.dx], palette.border) > 24;
-    }
-    EXPECT_EQ(off, 0) << "the edge is not framed in the border colour";
-  }
+  EXPECT_EQ(ixo_test::EdgePixelsOff(picture, palette.border), "")
+      << "the edge is not framed in the border colour";
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ixo_edge_pixels.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
 #include "ixo_animator.h"
 #include "ixo_coordinator_real_shell_fixture.h"
+#include "ixo_layered.h"
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_preview.h"
@@ -210,19 +212,28 @@ TEST_F(IxoTabHoverCardTest, TheCardIsFramedWhereSquareAndGoesWhenItsTabIsClosedU
   RECT card{};
   GetWindowRect(ShownCard(), &card);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(card, nullptr, ixo_test::ExeDir() + L"\\tab_hover_card_frame.png"));
-  // Where the system refuses to round the card, its edge is a border line,
-  // not more of its fill: on a page as light as the card it is all that
-  // shows where the card ends. Where it rounds it, the system draws the edge.
+  // Where the system leaves the card square (it refuses to round it, or
+  // nothing composes and it answers success but draws no corners), its edge
+  // is a border line, not more of its fill: on a page as light as the card
+  // it is all that shows where the card ends. Where it rounds it, the system
+  // draws the edge.
   const DWORD round = 2;  // DWMWCP_ROUND, as the card asks for it
-  const bool rounded = SUCCEEDED(DwmSetWindowAttribute(ShownCard(), 33, &round, sizeof(round)));
+  const bool rounded =
+      SUCCEEDED(DwmSetWindowAttribute(ShownCard(), 33, &round, sizeof(round))) && DesktopComposes();
   const IxoPalette palette = shell_->CurrentPalette();
   const int y = card.bottom - 6;
   if (!rounded) {
-    EXPECT_TRUE(Near(ScreenPixel(card.left, y), palette.border))
-        << std::hex << ScreenPixel(card.left, y);
-    EXPECT_TRUE(Near(ScreenPixel(card.right - 1, y), palette.border))
-        << std::hex << ScreenPixel(card.right - 1, y);
-    ASSERT_NE(palette.border, palette.card);
+    ASSERT_GT(ixo_test::PixelDistance(ixo_test::AsScreenPixel(palette.card), palette.border),
+              ixo_test::kEdgeTolerance)
+        << "a frame in the card's colour shows nothing";
+    std::string off;
+    EXPECT_TRUE(ixo_test::WaitForState(
+        [&] {
+          off = ixo_test::EdgePixelsOff(ixo_test::CaptureScreenArea(card), palette.border);
+          return off.empty();
+        },
+        "the card's edge to show the border colour"))
+        << "off: " << off;
   }
   EXPECT_TRUE(Near(ScreenPixel(card.left + 4, y), palette.card)) << std::hex << ScreenPixel(card.left + 4, y);
 

@@ -5,12 +5,12 @@
 // Enter goes to the chosen one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/ixo_edge_pixels.h"
 #include "common/ixo_edit_hint.h"
 #include "common/ixo_state_waits.h"
 #include "ixo_coordinator_real_shell_fixture.h"
@@ -142,48 +142,24 @@ TEST_F(IxoSearchTabsPanelTest, ThePanelIsFramedWhereTheSystemDoesNotRoundIt) {
   if (DesktopComposes()) GTEST_SKIP() << "the system rounds and frames the panel";
   const COLORREF surface = panel->palette().surface;
   const COLORREF border = panel->palette().border;
-  const auto distance = [](uint32_t pixel, COLORREF c) {
-    return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - GetRValue(c)) +
-           std::abs(static_cast<int>((pixel >> 8) & 0xFF) - GetGValue(c)) +
-           std::abs(static_cast<int>(pixel & 0xFF) - GetBValue(c));
-  };
-  const uint32_t surfacePixel = (static_cast<uint32_t>(GetRValue(surface)) << 16) |
-                                (GetGValue(surface) << 8) | GetBValue(surface);
-  ASSERT_GT(distance(surfacePixel, border), 24) << "a frame in the surface colour shows nothing";
+  ASSERT_GT(ixo_test::PixelDistance(ixo_test::AsScreenPixel(surface), border), ixo_test::kEdgeTolerance)
+      << "a frame in the surface colour shows nothing";
   RECT box{};
   GetWindowRect(panel->Hwnd(), &box);
-  const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  ASSERT_GT(w, 8);
-  ASSERT_GT(h, 8);
+  ASSERT_GT(box.right - box.left, 8);
+  ASSERT_GT(box.bottom - box.top, 8);
   // Once faded in, the panel's surface shows just inside its left edge.
-  std::vector<uint32_t> pixels;
+  ixo_test::ScreenPicture picture;
   ASSERT_TRUE(PumpUntil(
       [&] {
-        pixels = ixo_test::ScreenAreaPixels(box);
-        return pixels.size() == static_cast<size_t>(w) * h &&
-               distance(pixels[(h - 4) * w + 2], surface) < 8;
+        picture = ixo_test::CaptureScreenArea(box);
+        return picture.whole() && picture.DistanceAt(2, picture.height - 4, surface) < 8;
       },
       15000))
       << "the panel shows";
   Screenshot(L"search_tabs_panel_frame.png");
-  struct Edge {
-    const char* name;
-    int x0, y0, dx, dy, n;
-  };
-  const Edge edges[] = {{"top", 0, 0, 1, 0, w},
-                        {"bottom", 0, h - 1, 1, 0, w},
-                        {"left", 0, 0, 0, 1, h},
-                        {"right", w - 1, 0, 0, 1, h}};
-  for (const Edge& e : edges) {
-    SCOPED_TRACE(e.name);
-    int off = 0;
-    for (int i = 0; i < e.n; ++i) {
-      off += distance(pixels[(e.y0 + i * e.dy) * w + e.x0 + i * e.dx], border) > 24;
-    }
-    EXPECT_EQ(off, 0) << "the edge is not framed in the border colour";
-  }
-  EXPECT_LT(distance(pixels[(h - 4) * w + 1], surface), 8) << "inside the frame the surface";
+  EXPECT_EQ(ixo_test::EdgePixelsOff(picture, border), "") << "the edge is not framed in the border colour";
+  EXPECT_LT(picture.DistanceAt(1, picture.height - 4, surface), 8) << "inside the frame the surface";
 }
 
 TEST_F(IxoSearchTabsPanelTest, EnterOnABookmarkOpensItAndOnAClosedTabReopensIt) {
