@@ -37,6 +37,8 @@ ixo_wine_prefix "$out/wine-run"
 exe="$out/x64/Ixo/Ixo.exe"
 # The stand-in engine serves the client's delegate, as the real engine would.
 export IXO_ENGINE_FRAMEWORK=1
+# With its built-in sidebar extension, whose page docks beside a tab.
+export IXO_ENGINE_SIDEBAR_EXTENSION=1
 chromium_dir=$out/chromium-run
 stop_all() {
   local chromium_stopping

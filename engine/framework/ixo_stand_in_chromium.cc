@@ -568,8 +568,8 @@ void ChromiumPages::ClosePage(TabId tab) {
 bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
   const std::string session = SessionOf(tab);
   if (session.empty() || url.empty()) return false;
-  if (url.rfind(kOwnExtensionOrigin, 0) == 0 && listener_ && listener_->OnExtensionPage(tab, url))
-    return true;
+  const bool own = url.rfind(kOwnExtensionOrigin, 0) == 0 || url.rfind(kSidebarExtensionOrigin, 0) == 0;
+  if (own && listener_ && listener_->OnExtensionPage(tab, url)) return true;
   // The user's own navigation ends a restore where it stands.
   FindPage(tab)->restore.clear();
   FindPage(tab)->scroll_url.clear();
@@ -1013,6 +1013,8 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     }
     state.crashed = false;
     state.media.clear();
+    // The new document has no link under the pointer until it moves.
+    if (listener_) listener_->OnLinkStatus(tab, std::string());
     // A new document starts at its top until it reports a scroll.
     page->scroll_x = page->scroll_y = 0;
     if (!page->title_ahead_url.empty() && page->title_ahead_url == state.url)

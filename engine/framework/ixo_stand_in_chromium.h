@@ -30,6 +30,10 @@ namespace ixo_engine {
 // The engine's companion extension: its id, and the origin of its pages.
 inline constexpr char kCompanionExtensionId[] = "mkahbbkbljodhaankknehccjipakcdlc";
 inline constexpr char kOwnExtensionOrigin[] = "chrome-extension://mkahbbkbljodhaankknehccjipakcdlc/";
+// The built-in sidebar extension, whose page the client docks beside a tab.
+inline constexpr char kSidebarExtensionId[] = "mhjfbmdgcfjbbpaeojofohoefgiehjai";
+inline constexpr char kSidebarExtensionOrigin[] =
+    "chrome-extension://mhjfbmdgcfjbbpaeojofohoefgiehjai/";
 
 // What the page last reported.
 struct ChromiumPageState {
@@ -113,7 +117,7 @@ class ChromiumPages {
     // its own script.
     virtual void OnPageCopied(ixo_framework::TabId tab, const std::string& text) {}
     // The page of `tab` is going to `url`, a page of the engine's own
-    // companion extension, which no extension host serves here; true when
+    // companion or sidebar extension, which no extension host serves here; true when
     // the listener shows it (ShowDocument), false lets the browser refuse it.
     virtual bool OnExtensionPage(ixo_framework::TabId tab, const std::string& url) {
       return false;
@@ -122,6 +126,9 @@ class ChromiumPages {
     // `explicit_request` for a Shift-click, else an automatic peek.
     virtual void OnPeekLink(ixo_framework::TabId tab, const std::string& url,
                             bool explicit_request) {}
+    // The link the pointer rests on in the page of `tab` changed: its
+    // address, or empty once the pointer left it or a new document came.
+    virtual void OnLinkStatus(ixo_framework::TabId tab, const std::string& url) {}
 
    protected:
     ~Listener() = default;
@@ -233,6 +240,9 @@ class ChromiumPages {
   // `peek`, plain clicks to other sites while `automatic` too, and to the
   // same site with `same_site`.
   void SetLinkPeek(bool peek, bool automatic, bool same_site);
+  // The pointer left the page of `tab`: what it rested on is left, as when
+  // it leaves the browser's own view.
+  void PointerLeft(ixo_framework::TabId tab);
   // Puts `text` into the page's focused field at its caret, as a paste does.
   void InsertText(ixo_framework::TabId tab, const std::string& text);
 

@@ -34,6 +34,8 @@ constexpr wchar_t kScriptName[] = L"companion-extension.jsonl";
 // The name and version the engine lists its companion extension under.
 constexpr char kCompanionName[] = "Vantel";
 constexpr char kCompanionVersion[] = "3.2.0";
+constexpr char kSidebarName[] = "Ixo Sidebar";
+constexpr char kSidebarVersion[] = "1.0.0";
 constexpr LONGLONG kMaxScriptBytes = 1 << 20;
 
 // The members of a flat JSON object as the texts a payload splices in.
@@ -153,11 +155,22 @@ bool IxoStandInFramework::ReadCompanionScript(std::vector<CompanionRule>* rules,
 }
 
 std::string IxoStandInFramework::CompanionExtensionListJson() {
+  std::vector<std::string> listed;
   std::vector<CompanionRule> rules;
-  if (!ReadCompanionScript(&rules, /*report=*/false)) return std::string();
-  return std::string("[{\"id\":\"") + kCompanionExtensionId + "\",\"name\":\"" + kCompanionName +
-         "\",\"version\":\"" + kCompanionVersion +
-         "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}]";
+  if (ReadCompanionScript(&rules, /*report=*/false)) {
+    listed.push_back(std::string("{\"id\":\"") + kCompanionExtensionId + "\",\"name\":\"" +
+                     kCompanionName + "\",\"version\":\"" + kCompanionVersion +
+                     "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}");
+  }
+  if (SidebarExtensionServed()) {
+    listed.push_back(std::string("{\"id\":\"") + kSidebarExtensionId + "\",\"name\":\"" +
+                     kSidebarName + "\",\"version\":\"" + kSidebarVersion +
+                     "\",\"pinned\":false,\"pinnedIndex\":-1,\"visible\":true,\"enabled\":true}");
+  }
+  if (listed.empty()) return std::string();
+  std::string json = "[";
+  for (const std::string& entry : listed) json += (json.size() > 1 ? "," : "") + entry;
+  return json + "]";
 }
 
 bool IxoStandInFramework::DeliverToCompanion(const std::string& type, const std::string& json) {

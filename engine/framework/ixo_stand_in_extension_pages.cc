@@ -1,7 +1,8 @@
 // The companion extension's pages, which no extension host serves here, made
 // by the engine from what the extension would show: the Folio library, listed
-// through the client's file broker, and the reader view of a tab, its article
-// taken from the tab's Chromium page. Reader open and close follow the
+// through the client's file broker, the reader view of a tab, its article
+// taken from the tab's Chromium page, and the sidebar extension's page docked
+// beside a tab, which names the tab it is beside. Reader open and close follow the
 // companion's exchange: a reader surface tab beside the origin tab, then the
 // reader state the client panels it on. The article's markup comes from the
 // page, so its document runs no script and loads nothing but images.
@@ -157,13 +158,53 @@ std::string ReaderUrl(TabId origin) {
   return std::string(kOwnExtensionOrigin) + "reader.html#tab=" + std::to_string(origin);
 }
 
+std::string SidebarDocument(const std::string& title, const std::string& url) {
+  std::string body = "<h1>Ixo Sidebar</h1>";
+  if (url.empty()) return Document("Ixo Sidebar", body + "<p class=meta>Its tab is closed.</p>");
+  body += "<p class=meta>Beside</p><p><b>" + Html(title.empty() ? url : title) + "</b></p>";
+  body += "<div class=meta>" + Html(url) + "</div>";
+  return Document("Ixo Sidebar", body);
+}
+
+// The decimal value of `name` in the query of `url`, 0 when absent.
+TabId QueryTab(const std::string& url, const std::string& name) {
+  const size_t query = url.find('?');
+  if (query == std::string::npos) return 0;
+  const std::string key = name + "=";
+  for (size_t at = query + 1; at < url.size();) {
+    const size_t end = url.find_first_of("&#", at);
+    const std::string part = url.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (part.rfind(key, 0) == 0) return std::atoi(part.c_str() + key.size());
+    if (end == std::string::npos || url[end] == '#') break;
+    at = end + 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool IxoStandInFramework::SidebarExtensionServed() const {
+  return options_.sidebar_extension && chromium_ && chromium_->alive();
+}
 
 bool IxoStandInFramework::PageEvents::OnExtensionPage(TabId tab, const std::string& url) {
   return framework_->ShowOwnExtensionPage(tab, url);
 }
 
 bool IxoStandInFramework::ShowOwnExtensionPage(TabId tab, const std::string& url) {
+  if (url.rfind(kSidebarExtensionOrigin, 0) == 0) {
+    const std::string rest = url.substr(std::strlen(kSidebarExtensionOrigin));
+    if (!SidebarExtensionServed() || rest.substr(0, rest.find_first_of("?#")) != "index.html" ||
+        QueryTab(url, "is_sidebar") != 1) {
+      return false;
+    }
+    const TabId beside = QueryTab(url, "tabId");
+    WindowModel* w = beside > 0 ? WindowOfTab(beside) : nullptr;
+    const TabModel* origin = w ? FindTab(*w, beside) : nullptr;
+    chromium_->ShowDocument(tab, url, origin ? SidebarDocument(origin->title, origin->url)
+                                             : SidebarDocument(std::string(), std::string()));
+    return true;
+  }
   const std::string path = url.substr(std::strlen(kOwnExtensionOrigin));
   const std::string page = path.substr(0, path.find_first_of("?#"));
   if (page == "library.html") {

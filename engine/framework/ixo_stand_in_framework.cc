@@ -91,6 +91,7 @@ IxoStandInFramework::Options IxoStandInFramework::OptionsFromEnvironment() {
   o.events_path = EnvPath(L"IXO_ENGINE_EVENTS");
   const std::wstring chromium = EnvPath(L"IXO_ENGINE_CHROMIUM");
   for (wchar_t c : chromium) o.chromium_address.push_back(static_cast<char>(c < 128 ? c : '?'));
+  o.sidebar_extension = EnvPath(L"IXO_ENGINE_SIDEBAR_EXTENSION") == L"1";
   return o;
 }
 
@@ -530,6 +531,7 @@ std::unique_ptr<IxoStandInFramework::RecordStore> IxoStandInFramework::BuildReco
 void IxoStandInFramework::Changed(WindowModel& w, int32_t code) {
   ++w.page_stamp;
   Repaint(w);
+  SendLinkStatus(w);
   if (!delegate_ && !window_reports_) return;
   if (hold_reports_) {
     held_reports_[w.id] = code;

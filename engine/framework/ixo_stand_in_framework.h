@@ -131,6 +131,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     // The engine's profile folder: each profile's visits are kept in a file
     // of its own there. Empty keeps them in memory.
     std::wstring profile_dir;
+    // The built-in sidebar extension is installed: listed, and its page
+    // served from the Chromium page (without Chromium it is not listed).
+    bool sidebar_extension = false;
   };
 
   // A tab's back and forward entries, oldest first, and the one it shows.
@@ -212,6 +215,11 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::vector<GroupModel> groups;
     std::vector<SplitModel> splits;
     size_t active = 0;
+    // The link a shown page's pointer rests on (status_tab's), and the status
+    // text last given to the client.
+    TabId status_tab = 0;
+    std::string status_text;
+    std::string status_sent;
     CloseBehaviour close_behaviour = CloseBehaviour::kAllow;
     UINT close_delay_ms = 0;
     bool close_pending = false;
@@ -316,7 +324,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   };
 
   // Options from the environment: IXO_ENGINE_CONTROL (command file),
-  // IXO_ENGINE_EVENTS (event file) and IXO_ENGINE_CHROMIUM (DevTools address).
+  // IXO_ENGINE_EVENTS (event file), IXO_ENGINE_CHROMIUM (DevTools address)
+  // and IXO_ENGINE_SIDEBAR_EXTENSION ("1": the sidebar extension installed).
   static Options OptionsFromEnvironment();
 
   // delegate: not owned; must outlive this (may be null until SetDelegate).
@@ -856,6 +865,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnPageCopied(TabId tab, const std::string& text) override;
     void OnPeekLink(TabId tab, const std::string& url, bool explicit_request) override;
     bool OnExtensionPage(TabId tab, const std::string& url) override;
+    void OnLinkStatus(TabId tab, const std::string& url) override;
 
    private:
     IxoStandInFramework* framework_;
@@ -878,6 +888,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   std::optional<ixo_client::IxoPalette> page_menu_palette_;
   // Where the last right button went down in a page, screen coordinates.
   POINT page_press_{};
+  // The page window whose leaving the pointer is tracked, null for none.
+  HWND tracking_leave_ = nullptr;
   DWORD page_press_at_ = 0;
   // A page the opener's page opened becomes a tab after the opener
   // (ixo_stand_in_opened_tabs.cc).
@@ -885,6 +897,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // A link of the tab's page opened in a peek window over it, while peeking
   // is on (ixo_stand_in_page_links.cc); the pages learn the settings.
   void OpenPeek(TabId opener_tab, const std::string& url, bool explicit_request);
+  // The status text of a hovered link: a page's report, whether a tab is one
+  // the window shows (active, or a pane of the active tab's split), and the
+  // window's status given to the client when it changed.
+  void NoteLinkStatus(TabId tab, const std::string& url);
+  bool ShowsTab(WindowModel& w, TabId tab);
+  void SendLinkStatus(WindowModel& w);
   void PushLinkPeek();
   bool peek_view_ = false;
   bool auto_peek_view_ = false;
@@ -969,8 +987,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // when `report` (once for each client message, not again along its chain).
   bool ReadCompanionScript(std::vector<CompanionRule>* rules, bool report = true);
   bool DeliverToCompanion(const std::string& type, const std::string& json);
-  // The extension list with the companion alone, as the engine lists an
-  // installed extension; empty without its script.
+  // The extension list as the engine lists its installed extensions: the
+  // companion while its script is there, the sidebar extension while it is
+  // installed and its page can be served; empty with neither.
   std::string CompanionExtensionListJson();
   void AnswerCompanion(const char* operation, int64_t handle, bool error, const std::string& text);
   // What a chain of the companion's messages knows: the members of the
@@ -1001,6 +1020,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // the Folio library listed through the client's broker, and the reader
   // view of a tab as a reader surface tab beside it.
   bool ShowOwnExtensionPage(TabId tab, const std::string& url);
+  bool SidebarExtensionServed() const;
   void OpenReaderView(const std::string& json);
   // What the companion does with the article it read from the tab.
   void ShowReaderArticle(TabId tab, bool ok, const std::string& value);

@@ -4,7 +4,12 @@
 // watcher in each page takes such a click from the page before it navigates
 // and reports the link; the framework opens it in a peek window over the tab.
 // A link whose click the page itself handled (prevented) is left to the page.
+// Another watcher reports the link the pointer rests on, the browser's status
+// text.
 #include "ixo_stand_in_chromium.h"
+
+#include <algorithm>
+
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
 
@@ -12,6 +17,7 @@ namespace ixo_engine {
 namespace {
 
 constexpr char kPeekBinding[] = "ixoPeekLink";
+constexpr char kStatusBinding[] = "ixoLinkStatus";
 constexpr char kLinksWorld[] = "ixo";
 constexpr char kFlagsName[] = "ixoLinkPeek";
 
@@ -54,17 +60,48 @@ constexpr char kLinkWatcher[] = R"JS((() => {
   });
 })())JS";
 
+// Each change of the link under the pointer, once: its resolved address, or
+// empty when the pointer leaves it, the document or the page.
+constexpr char kStatusWatcher[] = R"JS((() => {
+  let shown = '';
+  const report = text => {
+    if (text === shown) return;
+    shown = text;
+    ixoLinkStatus(text);
+  };
+  const linkOf = node => {
+    const t = node instanceof Element ? node : node && node.parentElement;
+    const a = t && t.closest('a[href], area[href]');
+    return a && typeof a.href === 'string' ? a.href : '';
+  };
+  addEventListener('mouseover', e => report(linkOf(e.target)), true);
+  addEventListener('mouseout', e => { if (!e.relatedTarget) report(''); }, true);
+  addEventListener('pagehide', () => report(''), true);
+})())JS";
+
 }  // namespace
 
 void ChromiumPages::WatchLinks(const std::string& session) {
-  connection_.Send("Runtime.addBinding",
-                   std::string("{\"name\":\"") + kPeekBinding + "\",\"executionContextName\":\"" +
-                       kLinksWorld + "\"}",
-                   session);
-  connection_.Send("Page.addScriptToEvaluateOnNewDocument",
-                   "{\"source\":" + JsonQuote(kLinkWatcher) + ",\"worldName\":\"" + kLinksWorld +
-                       "\",\"runImmediately\":true}",
-                   session);
+  for (const char* binding : {kPeekBinding, kStatusBinding})
+    connection_.Send("Runtime.addBinding",
+                     std::string("{\"name\":\"") + binding + "\",\"executionContextName\":\"" +
+                         kLinksWorld + "\"}",
+                     session);
+  for (const char* watcher : {kLinkWatcher, kStatusWatcher})
+    connection_.Send("Page.addScriptToEvaluateOnNewDocument",
+                     "{\"source\":" + JsonQuote(watcher) + ",\"worldName\":\"" + kLinksWorld +
+                         "\",\"runImmediately\":true}",
+                     session);
+}
+
+void ChromiumPages::PointerLeft(ixo_framework::TabId tab) {
+  // A move outside the view leaves the element under the pointer, so the
+  // page's own mouseout handlers run too.
+  const std::string session = SessionOf(tab);
+  if (!session.empty())
+    connection_.Send("Input.dispatchMouseEvent",
+                     "{\"type\":\"mouseMoved\",\"x\":-1,\"y\":-1,\"button\":\"none\"}", session);
+  if (listener_) listener_->OnLinkStatus(tab, std::string());
 }
 
 std::string ChromiumPages::LinkFlags(bool peek, bool automatic, bool same_site) {
@@ -96,6 +133,10 @@ void ChromiumPages::SendLinkFlags(const std::string& session, int context) {
 
 bool ChromiumPages::OnLinkBinding(ixo_framework::TabId tab, const std::string& name,
                                   const std::string& payload) {
+  if (name == kStatusBinding) {
+    if (listener_) listener_->OnLinkStatus(tab, payload);
+    return true;
+  }
   if (name != kPeekBinding) return false;
   std::string error;
   const std::optional<FlatJsonObject> link = ParseFlatJsonObject(payload, &error);
@@ -142,6 +183,44 @@ void IxoStandInFramework::OpenPeek(TabId opener_tab, const std::string& url, boo
         std::to_string(opener_window) + ",\"tab\":" + std::to_string(opener_tab) +
         ",\"explicit\":" + (explicit_request ? "true" : "false") + ",\"url\":" + JsonQuote(url) +
         "}");
+}
+
+void IxoStandInFramework::PageEvents::OnLinkStatus(TabId tab, const std::string& url) {
+  framework_->NoteLinkStatus(tab, url);
+}
+
+void IxoStandInFramework::NoteLinkStatus(TabId tab, const std::string& url) {
+  WindowModel* w = WindowOfTab(tab);
+  if (!w) return;
+  if (url.empty() && w->status_tab != tab) return;
+  w->status_tab = url.empty() ? 0 : tab;
+  w->status_text = url;
+  SendLinkStatus(*w);
+}
+
+bool IxoStandInFramework::ShowsTab(WindowModel& w, TabId tab) {
+  const TabModel* active = ActiveTab(w);
+  if (!active) return false;
+  if (active->id == tab) return true;
+  for (const SplitModel& split : w.splits) {
+    const auto& panes = split.panes;
+    if (std::find(panes.begin(), panes.end(), active->id) != panes.end())
+      return std::find(panes.begin(), panes.end(), tab) != panes.end();
+  }
+  return false;
+}
+
+void IxoStandInFramework::SendLinkStatus(WindowModel& w) {
+  // Only what a shown page reports is the window's status; a tab switched
+  // away from or closed takes its link along.
+  if (w.status_tab && (!FindTab(w, w.status_tab) || !ShowsTab(w, w.status_tab))) {
+    w.status_tab = 0;
+    w.status_text.clear();
+  }
+  if (w.status_text == w.status_sent || !delegate_) return;
+  w.status_sent = w.status_text;
+  const std::string text = w.status_sent;
+  delegate_->OnWindowText11(w.id, text.c_str());
 }
 
 void IxoStandInFramework::PushLinkPeek() {

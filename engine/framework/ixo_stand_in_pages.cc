@@ -241,10 +241,20 @@ void IxoStandInFramework::NotifyWindowFocus(WindowId window, bool focused) {
 bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   const bool key = msg >= WM_KEYFIRST && msg <= WM_KEYLAST;
   const bool mouse = msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST;
-  if (!chromium_ || (!key && !mouse)) return false;
+  if (!chromium_ || (!key && !mouse && msg != WM_MOUSELEAVE)) return false;
   WindowModel* w = Find(WindowIdOfPage(page));
   TabModel* t = w ? ActiveTab(*w) : nullptr;
   if (!t || !chromium_->HasPage(t->id)) return false;
+  if (msg == WM_MOUSELEAVE) {
+    tracking_leave_ = nullptr;
+    if (w->status_tab) chromium_->PointerLeft(w->status_tab);
+    return true;
+  }
+  if (msg == WM_MOUSEMOVE && tracking_leave_ != page) {
+    // The pointer leaving the view leaves the link it rested on.
+    TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, page, 0};
+    if (TrackMouseEvent(&track)) tracking_leave_ = page;
+  }
   const bool wheel = msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL;
   POINT at = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   if (wheel) ScreenToClient(page, &at);  // screen coordinates for wheels

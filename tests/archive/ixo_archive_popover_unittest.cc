@@ -185,7 +185,8 @@ TEST_F(IxoArchivePopoverTest, TheButtonOpensTheSpacesEntriesAndAClickRestoresOne
 TEST_F(IxoArchivePopoverTest, TheListScrollsWithinItsLimitAndAFailedRestoreShowsItsError) {
   std::vector<IxoTabArchiveRecord> entries;
   for (int i = 0; i < 12; ++i) {
-    entries.push_back(Entry("e" + std::to_string(10 + i), profile_, space_, 1000 + i,
+    const std::string id = std::string("e").append(std::to_string(10 + i));
+    entries.push_back(Entry(id, profile_, space_, 1000 + i,
                             {{"https://site" + std::to_string(i) + ".test/", "Site"}}));
   }
   ASSERT_TRUE(archive_->store().PutAll(entries));

@@ -143,6 +143,7 @@ class ChromiumPagesTest : public ::testing::Test {
     o.show_windows = true;
     o.chromium_address = address;
     o.profile_dir = profile_dir_;
+    o.sidebar_extension = sidebar_extension_;
     fw_ = std::make_unique<IxoStandInFramework>(o, &delegate_);
     ASSERT_TRUE(fw_->Start());
   }
@@ -253,6 +254,8 @@ class ChromiumPagesTest : public ::testing::Test {
   std::string address_;
   // The engine's profile folder for the next Begin; empty = none.
   std::wstring profile_dir_;
+  // The next Begin's engine has the sidebar extension installed.
+  bool sidebar_extension_ = false;
   TestServer* server_ = nullptr;
   RecordingEngineDelegate delegate_;
   std::unique_ptr<IxoStandInFramework> fw_;

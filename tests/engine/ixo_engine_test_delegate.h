@@ -155,7 +155,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   }
   void RouteNavigation2(const char* space_id, const char* url, int64_t window) override { }
   int32_t FocusAddressField(WindowId window) override { return {}; }
-  void OnWindowText11(WindowId window, const char* text) override { }
+  void OnWindowText11(WindowId window, const char* text) override {
+    status_texts.push_back({window, text ? text : ""});
+  }
   void OnWindowText12(WindowId window, const char* text) override {
     suggestions.push_back({window, text ? text : ""});
   }
@@ -214,6 +216,7 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   // Links handed over by the engine; taken when take_external_links is set.
   std::vector<std::string> external_links;
   std::vector<std::pair<WindowId, std::string>> suggestions;  // window, JSON
+  std::vector<std::pair<WindowId, std::string>> status_texts;  // window, text
   bool external_links_cold = false;
   bool take_external_links = false;
   void OnExternalLinks(const char* const* urls, int32_t count, int32_t cold_start, bool* handled) override {
