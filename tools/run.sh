@@ -37,8 +37,9 @@ ixo_wine_prefix "$out/wine-run"
 exe="$out/x64/Ixo/Ixo.exe"
 # The stand-in engine serves the client's delegate, as the real engine would.
 export IXO_ENGINE_FRAMEWORK=1
-# With its built-in sidebar extension, whose page docks beside a tab.
-export IXO_ENGINE_SIDEBAR_EXTENSION=1
+# IXO_ENGINE_SIDEBAR_EXTENSION=1 in the caller's environment adds the
+# built-in sidebar extension; off by default, since new tabs then open its
+# new-tab page, which the stand-in leaves blank.
 chromium_dir=$out/chromium-run
 stop_all() {
   local chromium_stopping
