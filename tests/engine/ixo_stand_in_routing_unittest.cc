@@ -105,6 +105,18 @@ TEST_F(StandInRoutingTest, AClickedLinkARuleTakesIsHeldAndRoutedWhileOthersLoad)
   EXPECT_EQ(LastSnapshot(w).url, start_);
 }
 
+// With peeks on, a link a rule takes goes to the rule's Space, not into a
+// peek over the page.
+TEST_F(StandInRoutingTest, ALinkARuleTakesIsRoutedRatherThanPeeked) {
+  fw_->SetPeekViewEnabled(true, true);
+  fw_->SetAutoPeekSameSiteLinks(true);
+  WindowId w = OpenStart();
+  Click(w, 100, 50);
+  ASSERT_TRUE(WaitForRouted(1)) << "the page shows " << LastSnapshot(w).url;
+  EXPECT_EQ(routed_, (std::vector<Routed>{{"route2", "work", work_, w, -1}}));
+  EXPECT_FALSE(ServerSaw("/work/doc"));
+}
+
 TEST_F(StandInRoutingTest, TypedAndScriptedAddressesAreRoutedAndTheClientsOwnLoad) {
   WindowId w = OpenStart();
   const TabId tab = Tab(w, 0).id;
