@@ -201,6 +201,10 @@ struct ChromiumPages::Page {
   int history_index = -1;
   // Opened at a URL: the browser's blank first entry is not the tab's.
   bool opened_at_url = false;
+  // The next main-frame request goes where the engine was told, unchecked,
+  // and so do its redirects (the browser's network id of the first).
+  bool skip_check = false;
+  std::string skipped_request;
   int history_floor = 0;
   bool network = false;  // Network.enable sent
   double zoom = 1.0;
@@ -400,7 +404,7 @@ bool ChromiumPages::OpenPage(TabId tab, const std::string& url, int width, int h
   StartScreencast(*page);
   page->opened_at_url = !url.empty() && url != "about:blank";
   pages_[tab] = std::move(page);
-  if (pages_[tab]->opened_at_url) Navigate(tab, url);
+  if (pages_[tab]->opened_at_url) Navigate(tab, url, /*checked=*/false);
   return true;
 }
 
@@ -458,7 +462,7 @@ bool ChromiumPages::Attach(Page& page, std::string* error) {
                    s);
   WatchEditing(s);
   WatchLinks(s);
-  if (sign_in_watch_.active()) InterceptSignInRedirects(s);
+  if (intercepting()) InterceptSignInRedirects(s);
   connection_.Send("Emulation.setFocusEmulationEnabled", "{\"enabled\":true}", s);
   SendMetrics(page);
   return true;
@@ -565,11 +569,13 @@ void ChromiumPages::ClosePage(TabId tab) {
   pages_.erase(tab);
 }
 
-bool ChromiumPages::Navigate(TabId tab, const std::string& url) {
+bool ChromiumPages::Navigate(TabId tab, const std::string& url, bool checked) {
   const std::string session = SessionOf(tab);
   if (session.empty() || url.empty()) return false;
-  const bool own = url.rfind(kOwnExtensionOrigin, 0) == 0 || url.rfind(kSidebarExtensionOrigin, 0) == 0;
+  const bool own =
+      url.rfind(kOwnExtensionOrigin, 0) == 0 || url.rfind(kSidebarExtensionOrigin, 0) == 0;
   if (own && listener_ && listener_->OnExtensionPage(tab, url)) return true;
+  FindPage(tab)->skip_check = !checked;
   // The user's own navigation ends a restore where it stands.
   FindPage(tab)->restore.clear();
   FindPage(tab)->scroll_url.clear();
@@ -605,6 +611,7 @@ void ChromiumPages::ShowDocument(TabId tab, const std::string& shown_url, const 
 
 bool ChromiumPages::Reload(TabId tab, bool bypass_cache) {
   const std::string session = SessionOf(tab);
+  if (!session.empty()) FindPage(tab)->skip_check = true;
   return !session.empty() &&
          connection_.Send("Page.reload",
                           std::string("{\"ignoreCache\":") + (bypass_cache ? "true" : "false") + "}",
@@ -1029,6 +1036,8 @@ void ChromiumPages::ApplyEvent(const std::string& method, const std::string& ses
     StartScreencast(*page);
   } else if (method == "Page.navigatedWithinDocument") {
     if (!main_frame) return;
+    // Such a navigation asks for nothing: it used up an unchecked one.
+    page->skip_check = false;
     state.url = Str(params, "url");
     ++state.commits;
     RefreshHistory(tab);
@@ -1147,11 +1156,23 @@ void ChromiumPages::SetLinkPeek(bool peek, bool automatic, bool same_site) {
 
 void ChromiumPages::InterceptSignInRedirects(const std::string& session) {
   if (session.empty()) return;
-  if (sign_in_watch_.active())
-    connection_.Send("Fetch.enable", "{\"patterns\":" + sign_in_watch_.FetchPatterns() + "}",
-                     session);
-  else
+  if (!intercepting()) {
     connection_.Send("Fetch.disable", "{}", session);
+    return;
+  }
+  std::string patterns = sign_in_watch_.FetchPatterns();
+  if (check_navigations_) {
+    patterns.pop_back();
+    patterns += std::string(patterns.size() > 1 ? "," : "") +
+                "{\"urlPattern\":\"*\",\"resourceType\":\"Document\",\"requestStage\":\"Request\"}]";
+  }
+  connection_.Send("Fetch.enable", "{\"patterns\":" + patterns + "}", session);
+}
+
+void ChromiumPages::CheckNavigations(bool on) {
+  if (on == check_navigations_) return;
+  check_navigations_ = on;
+  InterceptSignInRedirectsEverywhere();
 }
 
 void ChromiumPages::InterceptSignInRedirectsEverywhere() {
@@ -1164,7 +1185,7 @@ bool ChromiumPages::OfferSignInRedirect(TabId tab, const std::string& url) {
   return true;
 }
 
-void ChromiumPages::OnRequestPaused(const Page& page, const base::DictValue& params) {
+void ChromiumPages::OnRequestPaused(Page& page, const base::DictValue& params) {
   const std::string id = Str(params, "requestId");
   const base::DictValue* request = params.FindDict("request");
   const std::string request_url = request ? Str(*request, "url") : std::string();
@@ -1188,7 +1209,9 @@ void ChromiumPages::OnRequestPaused(const Page& page, const base::DictValue& par
   const bool request_stage = !params.FindInt("responseStatusCode");
   const bool offered_already = request_stage && !declined_redirect_.empty() &&
                                target == declined_redirect_;
-  if (request_stage) declined_redirect_.clear();
+  // Other documents are paused too while navigations are checked.
+  if (request_stage && (!check_navigations_ || sign_in_watch_.Awaits(target)))
+    declined_redirect_.clear();
   if (!target.empty() && !offered_already && sign_in_watch_.Awaits(target)) {
     // The answer goes before the interception changes: lifting it would let
     // the paused request go on.
@@ -1201,7 +1224,31 @@ void ChromiumPages::OnRequestPaused(const Page& page, const base::DictValue& par
     if (taken && sign_in_watch_.Taken(target)) InterceptSignInRedirectsEverywhere();
     return;
   }
+  if (request_stage && HeldByCheck(page, params, request_url)) {
+    // Aborted leaves the page as it was, with no error page.
+    connection_.Send("Fetch.failRequest",
+                     "{\"requestId\":" + JsonQuote(id) + ",\"errorReason\":\"Aborted\"}", session);
+    return;
+  }
   connection_.Send("Fetch.continueRequest", "{\"requestId\":" + JsonQuote(id) + "}", session);
+}
+
+bool ChromiumPages::HeldByCheck(Page& page, const base::DictValue& params,
+                                const std::string& url) {
+  if (!check_navigations_ || Str(params, "resourceType") != "Document" ||
+      Str(params, "frameId") != page.target_id || url.empty())
+    return false;
+  // The entries a restore walks through are the tab's own already.
+  if (!page.restore.empty()) return false;
+  const std::string network = Str(params, "networkId");
+  if (!network.empty() && network == page.skipped_request) return false;
+  if (page.skip_check) {
+    page.skip_check = false;
+    page.skipped_request = network;
+    return false;
+  }
+  page.skipped_request.clear();
+  return listener_ && listener_->OnTopLevelNavigation(page.tab, url);
 }
 
 void ChromiumPages::OnNavigationStarted(const Page& page, const std::string& url) {

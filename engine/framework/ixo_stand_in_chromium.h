@@ -129,6 +129,12 @@ class ChromiumPages {
     // The link the pointer rests on in the page of `tab` changed: its
     // address, or empty once the pointer left it or a new document came.
     virtual void OnLinkStatus(ixo_framework::TabId tab, const std::string& url) {}
+    // While navigations are checked: the main frame of `tab` is about to ask
+    // for `url` (a typed address, a clicked link, a script's or a server's
+    // redirect). true holds it: the page stays where it was.
+    virtual bool OnTopLevelNavigation(ixo_framework::TabId tab, const std::string& url) {
+      return false;
+    }
 
    protected:
     ~Listener() = default;
@@ -158,7 +164,13 @@ class ChromiumPages {
   bool HasPage(ixo_framework::TabId tab) const;
   const ChromiumPageState* State(ixo_framework::TabId tab) const;
 
-  bool Navigate(ixo_framework::TabId tab, const std::string& url);
+  // `checked`: offered to OnTopLevelNavigation first while navigations are
+  // checked; false for an address the engine was told where to open.
+  bool Navigate(ixo_framework::TabId tab, const std::string& url, bool checked = true);
+  // Every page's main-frame navigations are offered to the listener before
+  // they are asked for, while `on`; the pages' own opening, reloads and
+  // restores are not.
+  void CheckNavigations(bool on);
   // The tab's page shows `html` as the document at `shown_url`: that is the
   // address its state reports while the document stays.
   void ShowDocument(ixo_framework::TabId tab, const std::string& shown_url,
@@ -353,7 +365,11 @@ class ChromiumPages {
   void NoteNavigation(const std::string& url);
   void InterceptSignInRedirects(const std::string& session);
   void InterceptSignInRedirectsEverywhere();
-  void OnRequestPaused(const Page& page, const base::DictValue& params);
+  void OnRequestPaused(Page& page, const base::DictValue& params);
+  // A paused main-frame request offered to the listener; true when it held it.
+  bool HeldByCheck(Page& page, const base::DictValue& params, const std::string& url);
+  bool intercepting() const { return sign_in_watch_.active() || check_navigations_; }
+  bool check_navigations_ = false;
   void OnNavigationStarted(const Page& page, const std::string& url);
   // Offers `url` to the listener; a taken address is no longer awaited.
   bool OfferSignInRedirect(ixo_framework::TabId tab, const std::string& url);

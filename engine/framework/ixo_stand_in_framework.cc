@@ -1114,6 +1114,10 @@ int32_t IxoStandInFramework::Op177(WindowId window) {
 }
 
 void IxoStandInFramework::NavigateWindow(WindowId window, const char* typed) {
+  NavigateActiveTab(window, typed, /*checked=*/true);
+}
+
+void IxoStandInFramework::NavigateActiveTab(WindowId window, const char* typed, bool checked) {
   WindowModel* w = Find(window);
   if (!w || w->tabs.empty() || !typed || !*typed) return;
   // Text typed into an address field: an address, else a search.
@@ -1131,7 +1135,7 @@ void IxoStandInFramework::NavigateWindow(WindowId window, const char* typed) {
   t.title = url;
   // The page reports the title and the URL it reached.
   pending_transition_[t.id] = "typed";
-  if (chromium_) chromium_->Navigate(t.id, url);
+  if (chromium_) chromium_->Navigate(t.id, url, checked);
   Changed(*w, 2);
 }
 
@@ -1142,9 +1146,10 @@ void IxoStandInFramework::OpenUrlInNewTab(WindowId window, const char* url) {
   Changed(*w, 1);
 }
 
-// A page kept where it was typed loads in the active tab.
+// A page kept where it was typed loads in the active tab: the client has
+// decided where it goes, so the rules are not asked again.
 void IxoStandInFramework::OpenUrlFromAddressField(WindowId window, const char* url) {
-  NavigateWindow(window, url);
+  NavigateActiveTab(window, url, /*checked=*/false);
 }
 
 void IxoStandInFramework::OpenUrlInWindow(WindowId window, const char* url) {
@@ -1464,6 +1469,7 @@ void IxoStandInFramework::SetSpacesJson(const char* spaces_json) {
 
 void IxoStandInFramework::SetUrlRoutingRules(const char* rules_json) {
   url_rules_json_ = Text(rules_json);
+  PushNavigationChecks();
 }
 
 bool IxoStandInFramework::SetTabFaviconForTesting(WindowId window, TabId tab, int32_t width,

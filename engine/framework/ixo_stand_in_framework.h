@@ -609,6 +609,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   int32_t MaterializeParkedWindow(const char* profile_id, int32_t parked_window_id) override;
   void CloseWindow(WindowId window) override;
   void NavigateWindow(WindowId window, const char* url) override;
+  // `checked`: matched against the URL rules before it loads.
+  void NavigateActiveTab(WindowId window, const char* typed, bool checked);
   void OpenUrlInNewTab(WindowId window, const char* url) override;
   const char* ListTabsJson(WindowId window) override;
   bool MoveTab(WindowId source, TabId tab, WindowId target) override;
@@ -866,6 +868,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnPeekLink(TabId tab, const std::string& url, bool explicit_request) override;
     bool OnExtensionPage(TabId tab, const std::string& url) override;
     void OnLinkStatus(TabId tab, const std::string& url) override;
+    bool OnTopLevelNavigation(TabId tab, const std::string& url) override;
 
    private:
     IxoStandInFramework* framework_;
@@ -904,6 +907,14 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   bool ShowsTab(WindowModel& w, TabId tab);
   void SendLinkStatus(WindowModel& w);
   void PushLinkPeek();
+  // URL routing of real navigations (ixo_stand_in_routing.cc): the target
+  // of the first rule `url` matches unless the window already shows it ("":
+  // the page stays); the pages check their navigations while a rule is
+  // held; a page's navigation that matches is held and handed to the client
+  // (true when held).
+  std::string RouteTargetFor(const WindowModel& w, const std::string& url) const;
+  void PushNavigationChecks();
+  bool RouteTopLevelNavigation(TabId tab, const std::string& url);
   bool peek_view_ = false;
   bool auto_peek_view_ = false;
   bool auto_peek_same_site_ = false;

@@ -157,6 +157,8 @@ void IxoStandInFramework::PageEvents::OnPeekLink(TabId tab, const std::string& u
 void IxoStandInFramework::OpenPeek(TabId opener_tab, const std::string& url, bool explicit_request) {
   WindowModel* opener = WindowOfTab(opener_tab);
   if (!opener) return;
+  // A link a URL rule takes goes to the rule's Space, not into a peek.
+  if (RouteTopLevelNavigation(opener_tab, url)) return;
   // Peeks open from browser windows and from the surfaces over them (the
   // client puts a peek of a peek over the first one's tab), not from other
   // windows, nor once peeking went off after the page took the click: the

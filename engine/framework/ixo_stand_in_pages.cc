@@ -65,6 +65,7 @@ void IxoStandInFramework::StartChromium(UINT posted_message) {
   plain_reason_.clear();
   AllowDownloads();
   PushLinkPeek();
+  PushNavigationChecks();
   Event("{\"event\":\"chromium\",\"state\":\"connected\",\"address\":" + JsonQuote(address) + "}");
 }
 

@@ -31,6 +31,8 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_browser_host.h"
 #include "ixo_shell_layout_mode.h"
+#include "ixo_space_manager.h"
+#include "ixo_url_rule_router_service.h"
 #include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
@@ -386,6 +388,44 @@ class CoordinatorOmniboxTest : public ::testing::Test {
   IxoOmniboxSession* session_ = nullptr;
   HWND hwnd_ = nullptr;
 };
+
+// A typed address a URL rule sends to another Space opens there: the window
+// shows that Space with the page in its browser, and the browser of the
+// Space it was typed in keeps its page.
+TEST_F(CoordinatorOmniboxTest, ATypedAddressARuleTakesOpensInTheRulesSpace) {
+  const std::string start = Serve("/start", "Start Page");
+  const std::string doc = Serve("/work/doc", "Work Doc");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Start Page"));
+  const std::string home = shell_->CurrentSpaceId();
+  IxoSpace space;
+  space.name = "Work";
+  space.profileId = "Default";
+  const std::string work = coordinator_->services().space_manager().manager()->AddRestoredSpace(space);
+  ASSERT_FALSE(work.empty());
+  ASSERT_NE(work, home);
+  coordinator_->services().url_rule_router().AddRule(work, "127.0.0.1", "/work", false);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return engine_->url_rules_json().find("/work") != std::string::npos; }, 5000))
+      << engine_->url_rules_json();
+
+  const HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeInto(field, doc));
+  Xdotool(L"key Return");
+  auto shows_doc = [&] {
+    const auto* w = engine_->FindWindow(shell_->ActiveBrowserId());
+    return shell_->CurrentSpaceId() == work && w && !w->tabs.empty() &&
+           w->tabs.at(w->active).url == doc && w->tabs.at(w->active).title == "Work Doc";
+  };
+  ASSERT_TRUE(PumpUntil(shows_doc, kPageTimeoutMs))
+      << "the window shows Space " << shell_->CurrentSpaceId() << " (typed in " << home
+      << ", rule to " << work << "); the typed-in tab is at " << Tabs().at(0).url;
+  EXPECT_NE(shell_->ActiveBrowserId(), window_) << "in a browser of the rule's Space";
+  for (const auto& tab : Tabs()) EXPECT_NE(tab.url, doc) << "the page also opened where typed";
+  EXPECT_EQ(Tabs().at(0).url, start);
+  Screenshot(L"omnibox-routed-to-space.png");
+}
 
 TEST_F(CoordinatorOmniboxTest, RealHistorySuggestsAndTheArrowKeysAndEnterOpenTheChosenRow) {
   std::string one, two;

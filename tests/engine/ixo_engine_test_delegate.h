@@ -58,6 +58,7 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   // Where the routing calls go; unset ones do nothing.
   std::function<void(int64_t, const char*, const char*)> route_navigation;
   std::function<void(const char*, const char*, int64_t, int32_t)> queue_route_request;
+  std::function<void(const char*, const char*, int64_t)> route_navigation2;
   bool plan_armed = false;
   // Runs inside OnBrowserWindowClosing, to call back into the engine.
   std::function<void(WindowId)> on_closing;
@@ -153,7 +154,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void QueueRouteRequest(const char* url, const char* suggested_target, int64_t window, int32_t from_address_field) override {
     if (queue_route_request) queue_route_request(url, suggested_target, window, from_address_field);
   }
-  void RouteNavigation2(const char* space_id, const char* url, int64_t window) override { }
+  void RouteNavigation2(const char* space_id, const char* url, int64_t window) override {
+    if (route_navigation2) route_navigation2(space_id, url, window);
+  }
   int32_t FocusAddressField(WindowId window) override { return {}; }
   void OnWindowText11(WindowId window, const char* text) override {
     status_texts.push_back({window, text ? text : ""});
