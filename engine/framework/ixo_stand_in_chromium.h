@@ -122,6 +122,10 @@ class ChromiumPages {
     // `explicit_request` for a Shift-click, else an automatic peek.
     virtual void OnPeekLink(ixo_framework::TabId tab, const std::string& url,
                             bool explicit_request) {}
+    // A Ctrl-click or a middle click on a link of the page of `tab` asks for
+    // it in a new tab: in front with Shift held, else behind the page.
+    virtual void OnLinkInNewTab(ixo_framework::TabId tab, const std::string& url,
+                                bool foreground) {}
 
    protected:
     ~Listener() = default;

@@ -4,6 +4,9 @@
 // watcher in each page takes such a click from the page before it navigates
 // and reports the link; the framework opens it in a peek window over the tab.
 // A link whose click the page itself handled (prevented) is left to the page.
+// Links asked for in a new tab (Ctrl-click, middle click; Shift too keeps the
+// new tab in front) are taken the same way: the browser would open them in a
+// tab of its own with no opener, which no tab of the engine's would hold.
 #include "ixo_stand_in_chromium.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_stand_in_json.h"
@@ -12,6 +15,7 @@ namespace ixo_engine {
 namespace {
 
 constexpr char kPeekBinding[] = "ixoPeekLink";
+constexpr char kNewTabBinding[] = "ixoNewTabLink";
 constexpr char kLinksWorld[] = "ixo";
 constexpr char kFlagsName[] = "ixoLinkPeek";
 
@@ -52,15 +56,33 @@ constexpr char kLinkWatcher[] = R"JS((() => {
     if (site(hit.url.hostname) === site(here.hostname) && !hit.flags.sameSite) return;
     peek(e, hit.url, false);
   });
+  // After the page's own handlers: a click the page prevented opens nothing.
+  const newTab = e => {
+    const gesture = e.type === 'click' ? e.button === 0 && e.ctrlKey : e.button === 1;
+    if (!gesture || !e.isTrusted || e.defaultPrevented || e.altKey || e.metaKey) return;
+    const t = e.target instanceof Element ? e.target : e.target && e.target.parentElement;
+    const a = t && t.closest('a[href], area[href]');
+    if (!a || a.hasAttribute('download')) return;
+    let url;
+    try { url = new URL(a.href); } catch (_) { return; }
+    // The schemes the browser opens from a link: a file page's files too.
+    const file = url.protocol === 'file:' && location.protocol === 'file:';
+    if (!/^https?:$/.test(url.protocol) && !file) return;
+    e.preventDefault();
+    ixoNewTabLink(JSON.stringify({url: url.href, foreground: e.shiftKey}));
+  };
+  addEventListener('click', newTab);
+  addEventListener('auxclick', newTab);
 })())JS";
 
 }  // namespace
 
 void ChromiumPages::WatchLinks(const std::string& session) {
-  connection_.Send("Runtime.addBinding",
-                   std::string("{\"name\":\"") + kPeekBinding + "\",\"executionContextName\":\"" +
-                       kLinksWorld + "\"}",
-                   session);
+  for (const char* binding : {kPeekBinding, kNewTabBinding})
+    connection_.Send("Runtime.addBinding",
+                     std::string("{\"name\":\"") + binding + "\",\"executionContextName\":\"" +
+                         kLinksWorld + "\"}",
+                     session);
   connection_.Send("Page.addScriptToEvaluateOnNewDocument",
                    "{\"source\":" + JsonQuote(kLinkWatcher) + ",\"worldName\":\"" + kLinksWorld +
                        "\",\"runImmediately\":true}",
@@ -96,15 +118,18 @@ void ChromiumPages::SendLinkFlags(const std::string& session, int context) {
 
 bool ChromiumPages::OnLinkBinding(ixo_framework::TabId tab, const std::string& name,
                                   const std::string& payload) {
-  if (name != kPeekBinding) return false;
+  if (name != kPeekBinding && name != kNewTabBinding) return false;
   std::string error;
   const std::optional<FlatJsonObject> link = ParseFlatJsonObject(payload, &error);
   if (!link || !listener_) return true;
   auto url = link->find("url");
-  auto explicit_request = link->find("explicit");
   if (url == link->end() || url->second.type != FlatJsonValue::Type::kString) return true;
-  listener_->OnPeekLink(tab, url->second.text,
-                        explicit_request != link->end() && explicit_request->second.boolean);
+  auto flag = link->find(name == kPeekBinding ? "explicit" : "foreground");
+  const bool set = flag != link->end() && flag->second.boolean;
+  if (name == kPeekBinding)
+    listener_->OnPeekLink(tab, url->second.text, set);
+  else
+    listener_->OnLinkInNewTab(tab, url->second.text, set);
   return true;
 }
 
@@ -142,6 +167,12 @@ void IxoStandInFramework::OpenPeek(TabId opener_tab, const std::string& url, boo
         std::to_string(opener_window) + ",\"tab\":" + std::to_string(opener_tab) +
         ",\"explicit\":" + (explicit_request ? "true" : "false") + ",\"url\":" + JsonQuote(url) +
         "}");
+}
+
+void IxoStandInFramework::PageEvents::OnLinkInNewTab(TabId tab, const std::string& url,
+                                                     bool foreground) {
+  if (WindowModel* w = framework_->WindowOfTab(tab))
+    framework_->OpenTabFromPage(*w, tab, url, foreground);
 }
 
 void IxoStandInFramework::PushLinkPeek() {
