@@ -135,6 +135,10 @@ class ChromiumPages {
     virtual bool OnTopLevelNavigation(ixo_framework::TabId tab, const std::string& url) {
       return false;
     }
+    // A Ctrl-click or a middle click on a link of the page of `tab` asks for
+    // it in a new tab: in front with Shift held, else behind the page.
+    virtual void OnLinkInNewTab(ixo_framework::TabId tab, const std::string& url,
+                                bool foreground) {}
 
    protected:
     ~Listener() = default;

@@ -175,6 +175,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     std::vector<std::string> forward_urls;
     // Activated when this tab closes while active, when it is still open.
     TabId successor = 0;
+    // The tab whose page opened this one; 0 for none.
+    TabId opened_from = 0;
   };
 
   // An engine split: its pane tabs in pane order (two to four).
@@ -866,6 +868,7 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     void OnContextMenuRequest(TabId tab, const std::string& hit) override;
     void OnPageCopied(TabId tab, const std::string& text) override;
     void OnPeekLink(TabId tab, const std::string& url, bool explicit_request) override;
+    void OnLinkInNewTab(TabId tab, const std::string& url, bool foreground) override;
     bool OnExtensionPage(TabId tab, const std::string& url) override;
     void OnLinkStatus(TabId tab, const std::string& url) override;
     bool OnTopLevelNavigation(TabId tab, const std::string& url) override;
@@ -879,8 +882,13 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // types the clipboard's text (true when the key was taken).
   void ShowPageMenu(TabId tab, const std::string& hit);
   bool PastePageKey(TabId tab, WPARAM key, int modifiers);
-  // The new tab's id.
-  TabId OpenBackgroundTab(WindowModel& w, TabId opener, const std::string& url);
+  // A tab the page of `opener` asked for, at `url`, selected when
+  // `foreground`; the new tab's id.
+  TabId OpenTabFromPage(WindowModel& w, TabId opener, const std::string& url, bool foreground);
+  // Puts a tab the page of `opener` opened where the engine's browser puts it
+  // and tells the client.
+  void InsertOpenedTab(WindowModel& w, TabId opener, TabModel tab, bool foreground);
+  void NoteOpenedTab(WindowModel& w, TabId tab, TabId opener, bool foreground);
   // The link in a pane beside the page: a new split of the two, or one more
   // pane of the page's split. False when the split has no room.
   bool OpenLinkInSplit(WindowId window, TabId tab, const std::string& url);

@@ -6,6 +6,9 @@
 // A link whose click the page itself handled (prevented) is left to the page.
 // Another watcher reports the link the pointer rests on, the browser's status
 // text.
+// Links asked for in a new tab (Ctrl-click, middle click; Shift too keeps the
+// new tab in front) are taken the same way: the browser would open them in a
+// tab of its own with no opener, which no tab of the engine's would hold.
 #include "ixo_stand_in_chromium.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@ namespace {
 
 constexpr char kPeekBinding[] = "ixoPeekLink";
 constexpr char kStatusBinding[] = "ixoLinkStatus";
+constexpr char kNewTabBinding[] = "ixoNewTabLink";
 constexpr char kLinksWorld[] = "ixo";
 constexpr char kFlagsName[] = "ixoLinkPeek";
 
@@ -58,6 +62,23 @@ constexpr char kLinkWatcher[] = R"JS((() => {
     if (site(hit.url.hostname) === site(here.hostname) && !hit.flags.sameSite) return;
     peek(e, hit.url, false);
   });
+  // After the page's own handlers: a click the page prevented opens nothing.
+  const newTab = e => {
+    const gesture = e.type === 'click' ? e.button === 0 && e.ctrlKey : e.button === 1;
+    if (!gesture || !e.isTrusted || e.defaultPrevented || e.altKey || e.metaKey) return;
+    const t = e.target instanceof Element ? e.target : e.target && e.target.parentElement;
+    const a = t && t.closest('a[href], area[href]');
+    if (!a || a.hasAttribute('download')) return;
+    let url;
+    try { url = new URL(a.href); } catch (_) { return; }
+    // The schemes the browser opens from a link: a file page's files too.
+    const file = url.protocol === 'file:' && location.protocol === 'file:';
+    if (!/^https?:$/.test(url.protocol) && !file) return;
+    e.preventDefault();
+    ixoNewTabLink(JSON.stringify({url: url.href, foreground: e.shiftKey}));
+  };
+  addEventListener('click', newTab);
+  addEventListener('auxclick', newTab);
 })())JS";
 
 // Each change of the link under the pointer, once: its resolved address, or
@@ -82,7 +103,7 @@ constexpr char kStatusWatcher[] = R"JS((() => {
 }  // namespace
 
 void ChromiumPages::WatchLinks(const std::string& session) {
-  for (const char* binding : {kPeekBinding, kStatusBinding})
+  for (const char* binding : {kPeekBinding, kStatusBinding, kNewTabBinding})
     connection_.Send("Runtime.addBinding",
                      std::string("{\"name\":\"") + binding + "\",\"executionContextName\":\"" +
                          kLinksWorld + "\"}",
@@ -137,15 +158,18 @@ bool ChromiumPages::OnLinkBinding(ixo_framework::TabId tab, const std::string& n
     if (listener_) listener_->OnLinkStatus(tab, payload);
     return true;
   }
-  if (name != kPeekBinding) return false;
+  if (name != kPeekBinding && name != kNewTabBinding) return false;
   std::string error;
   const std::optional<FlatJsonObject> link = ParseFlatJsonObject(payload, &error);
   if (!link || !listener_) return true;
   auto url = link->find("url");
-  auto explicit_request = link->find("explicit");
   if (url == link->end() || url->second.type != FlatJsonValue::Type::kString) return true;
-  listener_->OnPeekLink(tab, url->second.text,
-                        explicit_request != link->end() && explicit_request->second.boolean);
+  auto flag = link->find(name == kPeekBinding ? "explicit" : "foreground");
+  const bool set = flag != link->end() && flag->second.boolean;
+  if (name == kPeekBinding)
+    listener_->OnPeekLink(tab, url->second.text, set);
+  else
+    listener_->OnLinkInNewTab(tab, url->second.text, set);
   return true;
 }
 
@@ -223,6 +247,12 @@ void IxoStandInFramework::SendLinkStatus(WindowModel& w) {
   w.status_sent = w.status_text;
   const std::string text = w.status_sent;
   delegate_->OnWindowText11(w.id, text.c_str());
+}
+
+void IxoStandInFramework::PageEvents::OnLinkInNewTab(TabId tab, const std::string& url,
+                                                     bool foreground) {
+  if (WindowModel* w = framework_->WindowOfTab(tab))
+    framework_->OpenTabFromPage(*w, tab, url, foreground);
 }
 
 void IxoStandInFramework::PushLinkPeek() {

@@ -128,34 +128,12 @@ bool IxoStandInFramework::PastePageKey(TabId tab, WPARAM key, int modifiers) {
   return true;
 }
 
-TabId IxoStandInFramework::OpenBackgroundTab(WindowModel& w, TabId opener,
-                                             const std::string& url) {
-  TabModel tab;
-  tab.id = next_tab_++;
-  tab.url = url;
-  tab.title = url;
-  size_t at = w.tabs.size();
-  for (size_t i = 0; i < w.tabs.size(); ++i)
-    if (w.tabs[i].id == opener) at = i + 1;
-  const TabId active = w.tabs.empty() ? 0 : w.tabs[std::min(w.active, w.tabs.size() - 1)].id;
-  w.tabs.insert(w.tabs.begin() + static_cast<std::ptrdiff_t>(at), tab);
-  for (size_t i = 0; i < w.tabs.size(); ++i)
-    if (w.tabs[i].id == active) w.active = i;
-  AttachPage(w, tab);
-  Event("{\"event\":\"tabOpenedByPage\",\"window\":" + std::to_string(w.id) +
-        ",\"tab\":" + std::to_string(tab.id) + ",\"opener\":" + std::to_string(opener) + "}");
-  const WindowId window = w.id;
-  Changed(w, 1);
-  if (delegate_) delegate_->OnWindowTabRequest43(window, tab.id, opener, "");
-  return tab.id;
-}
-
 bool IxoStandInFramework::OpenLinkInSplit(WindowId window, TabId tab, const std::string& url) {
   WindowModel* w = Find(window);
   if (!w) return false;
   const SplitModel* split = SplitOfTab(*w, tab);
   const std::string split_id = split ? split->id : std::string();
-  const TabId added = OpenBackgroundTab(*w, tab, url);
+  const TabId added = OpenTabFromPage(*w, tab, url, false);
   // The client heard of the tab and may have moved it; the window is looked up again.
   w = Find(window);
   if (!w || !FindTab(*w, added)) return false;
@@ -306,7 +284,7 @@ void IxoStandInFramework::ShowPageMenu(TabId tab, const std::string& hit_json) {
     pending_transition_[tab] = "reload";
     chromium_->Reload(tab, false);
   } else if (picked == "link.newTab" || picked == "image.newTab") {
-    OpenBackgroundTab(*w, tab, picked == "link.newTab" ? link : image);
+    OpenTabFromPage(*w, tab, picked == "link.newTab" ? link : image, false);
   } else if (picked == "link.split") {
     if (!OpenLinkInSplit(window, tab, link)) Refused("OpenLinkInSplit");
   } else if (picked == "link.copy" || picked == "image.copy") {

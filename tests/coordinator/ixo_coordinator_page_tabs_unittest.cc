@@ -1,12 +1,15 @@
 // Real pages of a headless Chromium in a shell window the coordinator made over
 // the stand-in engine: a page that opens another (a link to a new window,
 // window.open) gets a tab after it in the same window, listed in the sidebar
-// and shown; "Open as Split" from a tab row's menu shows both panes side by
+// and shown; a link asked for in a new tab (Ctrl-click, middle click,
+// Ctrl+Shift-click) lands after its opener, behind it or in front, grouped
+// with it when links are grouped; "Open as Split" from a tab row's menu shows both panes side by
 // side, and a click in a pane reaches that pane's page; Ctrl+Tab held shows
 // each tab's page picture in its tile. Real clicks and keys through xdotool;
 // the local web server serves the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -212,6 +215,86 @@ TEST_F(CoordinatorPageTabsTest, APageOpeningAnotherGetsASelectedTabAfterItInTheS
     Click(at);
     EXPECT_TRUE(PumpUntil([&] { return ActiveTab() == opener; }, 5000));
     EXPECT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0)));
+  }
+}
+
+TEST_F(CoordinatorPageTabsTest, ALinkOpenedInANewTabLandsAfterItsOpenerInAGroupWithIt) {
+  coordinator_->preferences().SetGroupTabsOpenedFromLinks(true);
+  const std::string opened = Serve("/linked", ColouredPage("Linked page", "rgb(0,160,0)"));
+  const std::string opener_url = Serve(
+      "/link-opener", ColouredPage("Opener page", "rgb(200,0,0)",
+                                   "<a id=hit href='" + opened + "'>open</a>"));
+  struct Case {
+    const char* name;
+    const wchar_t* gesture;  // xdotool's words, with the pointer over the link
+    bool background;
+  };
+  const Case cases[] = {
+      {"Ctrl-click", L"keydown ctrl click 1 keyup ctrl", true},
+      {"middle click", L"click 2", true},
+      {"Ctrl+Shift-click", L"keydown ctrl keydown shift click 1 keyup shift keyup ctrl", false},
+  };
+  auto group_of = [&](TabId tab) {
+    for (const auto& t : Tabs())
+      if (t.id == tab) return t.group_token;
+    return std::string();
+  };
+  auto group_title = [&](const std::string& token) {
+    for (const auto& g : Engine().groups)
+      if (g.token == token) return g.title;
+    return std::string("<none>");
+  };
+  // The engine's tab ids grow with each tab opened.
+  auto newest_tab = [&] {
+    TabId newest = 0;
+    for (const auto& t : Tabs()) newest = std::max(newest, t.id);
+    return newest;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenShell(opener_url, "Opener page");
+    const TabId opener = Tabs()[0].id;
+    ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0))) << "the opener is shown";
+
+    const POINT link = Middle(Content());
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(link) + L" " + c.gesture));
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 2; }, 15000))
+        << "the link is a new tab of the opener's window";
+    const TabId added = Tabs()[1].id;
+    EXPECT_EQ(Tabs()[0].id, opener) << "placed right after its opener";
+    EXPECT_EQ(ActiveTab(), c.background ? opener : added);
+    EXPECT_TRUE(PumpUntil([&] { return Tabs()[1].title == "Linked page"; }, kPageTimeoutMs))
+        << "title \"" << Tabs()[1].title << "\"";
+    EXPECT_EQ(Tabs()[1].url, opened);
+
+    // Grouped with its opener under the opener's title, as the sidebar shows.
+    const std::string group = group_of(added);
+    EXPECT_FALSE(group.empty()) << "the new tab is grouped";
+    EXPECT_EQ(group_of(opener), group) << "with its opener";
+    EXPECT_EQ(group_title(group), "Opener page");
+    EXPECT_TRUE(PumpUntil([&] {
+      const auto& headers = View()->GroupHeaders();
+      return RowOf(added) && RowOf(opener) &&
+             std::any_of(headers.begin(), headers.end(), [&](const SidebarGroupHeaderInfo& h) {
+               return h.groupId == group && h.title == L"Opener page";
+             });
+    }, 5000)) << "the sidebar lists both under the group's header";
+    EXPECT_EQ(View()->ActiveTabId(), c.background ? opener : added);
+    EXPECT_TRUE(WaitForColour(Middle(Content()),
+                              c.background ? RGB(200, 0, 0) : RGB(0, 160, 0)));
+    if (!c.background) continue;
+    Screenshot(std::string(c.name) == "Ctrl-click" ? L"coordinator_ctrl_click_tab.png"
+                                                   : L"coordinator_middle_click_tab.png");
+
+    // The next link from the opener joins the group after the first one.
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(link) + L" " + c.gesture));
+    ASSERT_TRUE(PumpUntil([&] { return Tabs().size() == 3; }, 15000));
+    EXPECT_EQ(Tabs()[0].id, opener);
+    EXPECT_EQ(Tabs()[1].id, added) << "links opened one after another keep their order";
+    const TabId next = newest_tab();
+    EXPECT_NE(next, added);
+    EXPECT_EQ(group_of(next), group) << "the group takes it too";
+    EXPECT_EQ(ActiveTab(), opener);
   }
 }
 

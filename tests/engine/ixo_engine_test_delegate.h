@@ -199,7 +199,9 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   void QueryAutoPictureInPicture(bool* enabled, bool* parked) override { }
   void OnKeyEvent(int32_t ignored, int32_t virtual_key, bool ctrl, bool shift, bool alt, bool* taken) override { }
   void OnMediaSessionsChanged() override { ++media_changes; }
-  void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override { }
+  void OnWindowTabRequest43(WindowId window, TabId tab, TabId opener_tab, const char* text) override {
+    opened_tabs.push_back({window, tab, opener_tab, text ? text : ""});
+  }
   void OnContentBlockingReply(int64_t request_id, int32_t status, const char* data) override {
     blocking_answers.push_back({request_id, status, data ? data : "", data == nullptr});
   }
@@ -216,6 +218,14 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
   }
   void OnColdStartReplayed(const char* profile_id, const int32_t* window_ids, int32_t count) override { }
   void OnParkedRebuildFailed(const char* profile_id, int32_t parked_window_id, int32_t reason) override { }
+  // Tabs the engine said a page opened (slot 43), in order.
+  struct OpenedTab {
+    WindowId window;
+    TabId tab;
+    TabId opener;
+    std::string text;
+  };
+  std::vector<OpenedTab> opened_tabs;
   // Links handed over by the engine; taken when take_external_links is set.
   std::vector<std::string> external_links;
   std::vector<std::pair<WindowId, std::string>> suggestions;  // window, JSON

@@ -198,6 +198,54 @@ TEST_F(ChromiumPagesTest, RealClicksAndTypingReachThePage) {
   EXPECT_TRUE(WaitForValue(tab, "document.getElementById('f').value", "Hi Ixo"));
 }
 
+TEST_F(ChromiumPagesTest, ALinkAskedForInANewTabOpensBesideItsOpenerBehindItOrInFront) {
+  const std::string linked = Page("/linked", "<!doctype html><title>Linked</title>");
+  const std::string opener_url = Page(
+      "/opener",
+      "<!doctype html><title>Opener</title><style>html,body{margin:0;height:100%;"
+      "background:#c00000}a{position:fixed;inset:0;display:block}</style><a href='/linked'>go</a>");
+  struct Case {
+    const char* name;
+    const char* gesture;  // xdotool's words, with the pointer over the link
+    bool background;
+  };
+  const Case cases[] = {
+      {"Ctrl-click", "keydown ctrl click 1 keyup ctrl", true},
+      {"middle click", "click 2", true},
+      {"Ctrl+Shift-click", "keydown ctrl keydown shift click 1 keyup shift keyup ctrl", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowId w = OpenWindow(opener_url);
+    ASSERT_TRUE(WaitForTitle(w, "Opener"));
+    const TabId opener = Tab(w, 0).id;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return Near(PagePixel(w, 100, 100), RGB(0xc0, 0, 0)); },
+                                  kPageTimeoutMs));
+    const size_t before = delegate_.opened_tabs.size();
+    const POINT at = ScreenPoint(w, 100, 100);
+    ASSERT_TRUE(RunHost("xdotool mousemove " + std::to_string(at.x) + " " +
+                        std::to_string(at.y) + " " + c.gesture));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.opened_tabs.size() > before; }, 15000))
+        << "the client hears of the new tab";
+    const auto& opened = delegate_.opened_tabs[before];
+    EXPECT_EQ(opened.window, w);
+    EXPECT_EQ(opened.opener, opener);
+    ASSERT_EQ(fw_->FindWindow(w)->tabs.size(), 2u) << "a tab of the opener's window";
+    EXPECT_EQ(Tab(w, 0).id, opener);
+    EXPECT_EQ(Tab(w, 1).id, opened.tab) << "right after its opener";
+    const WindowSnapshot snapshot = LastSnapshot(w);
+    ASSERT_EQ(snapshot.tabs.size(), 2u);
+    EXPECT_EQ(snapshot.tabs[0].active, c.background) << "the opener stays in front";
+    EXPECT_EQ(snapshot.tabs[1].active, !c.background);
+    EXPECT_TRUE(PumpMessagesUntil([&] {
+      return Tab(w, 1).title == "Linked" && Tab(w, 1).url == linked;
+    }, kPageTimeoutMs)) << "\"" << Tab(w, 1).title << "\" " << Tab(w, 1).url;
+    EXPECT_EQ(Tab(w, 0).url, opener_url) << "the opener's page stays where it was";
+    EXPECT_NE(fw_->chromium()->TargetOf(opened.tab), fw_->chromium()->TargetOf(opener))
+        << "a page of its own";
+  }
+}
+
 TEST_F(ChromiumPagesTest, BackAndForwardWalkThePageHistory) {
   const std::string a = Page("/a", "<!doctype html><title>Page A</title>");
   const std::string b = Page("/b", "<!doctype html><title>Page B</title>");
