@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ixo_popup_watch.h"
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
 #include "common/ixo_state_waits.h"
@@ -21,6 +22,7 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_shell_app_menu_host.h"
+#include "ixo_shell_hover.h"
 
 namespace ixo_client {
 namespace {
@@ -334,6 +336,82 @@ TEST_F(IxoCoordinatorShellMenusTest, TheBookmarksBarMenuTakesAPickWithTheRightBu
 
   EXPECT_EQ(failure, "");
   EXPECT_EQ(shell_->menus()->last_pick().id, "bar.newRootFolder");
+}
+
+// While a menu a real right click opened is up, the pointer is over the menu,
+// not the sidebar: the new-tab row it was hovering shows no hover, neither
+// in the window's state nor on the X server's screen, whether the click was
+// on the row or beside it.
+TEST_F(IxoCoordinatorShellMenusTest, TheNewTabRowShowsNoHoverUnderAnOpenMenu) {
+  MakeShell();
+  HWND hwnd = shell_->window_handle();
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  const RECT row = view->NewTabRowRect();
+  ASSERT_LT(row.left, row.right) << "no new-tab row";
+  const IxoShellLayout layout = shell_->hosts()->ComputeLayout(false);
+  const int middle = (row.top + row.bottom) / 2;
+  const auto at = [hwnd](POINT client) {
+    ClientToScreen(hwnd, &client);
+    return std::to_wstring(client.x) + L" " + std::to_wstring(client.y);
+  };
+  // Inside the row's hover fill, left of where a menu opened on it shows.
+  POINT probe{row.left + 3, middle};
+  ClientToScreen(hwnd, &probe);
+  const auto shown = [&probe] {
+    const std::vector<COLORREF> pixels =
+        ixo_test::XScreenAreaPixels(RECT{probe.x, probe.y, probe.x + 1, probe.y + 1});
+    return pixels.empty() ? CLR_INVALID : pixels.front();
+  };
+  const POINT page{(layout.pane.left + layout.pane.right) / 2,
+                   (layout.pane.top + layout.pane.bottom) / 2};
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(page)));
+  ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+      [&] { return shell_->hosts()->hover().kind == kHoverNone; }, 15000));
+  ASSERT_TRUE(ixo_test::WaitForPainted(hwnd));
+  const COLORREF idle = shown();
+  ASSERT_NE(idle, CLR_INVALID);
+
+  struct Case {
+    const char* name;
+    POINT click;
+  };
+  const Case cases[] = {
+      {"on the row", {row.left + 40, middle}},
+      {"just below the row", {row.left + 40, row.bottom + 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const POINT center{(row.left + row.right) / 2, middle};
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(center)));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return shell_->hosts()->hover().kind == kHoverNewTabRow && shown() != idle; },
+        15000))
+        << "the row never showed its hover";
+    bool cleared = false;
+    int kindUnderMenu = -1;
+    ixo_test::PopupWatch watch(30000);
+    watch.onOpen = [&](HWND popup) {
+      ixo_test::WaitUntilShownWhole(popup);
+      cleared = ixo_test::PumpMessagesUntil(
+          [&] { return shell_->hosts()->hover().kind == kHoverNone && shown() == idle; }, 15000);
+      kindUnderMenu = shell_->hosts()->hover().kind;
+      RECT window{};
+      GetWindowRect(hwnd, &window);
+      RECT menu{};
+      GetWindowRect(popup, &menu);
+      UnionRect(&window, &window, &menu);
+      ixo_test::SaveXScreenAreaPng(window,
+                                   ixo_test::ExeDir() + L"\\coordinator_new_tab_row_under_menu.png");
+      EndMenu();
+    };
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + at(c.click) + L" click 3"));
+    ASSERT_TRUE(ixo_test::PumpMessagesUntil(
+        [&] { return watch.openings() == 1 && !watch.open(); }, 30000))
+        << "no menu opened and closed";
+    EXPECT_TRUE(cleared) << "hover kind under the menu: " << kindUnderMenu;
+    ASSERT_TRUE(ixo_test::WaitForMenusClosed());
+  }
 }
 
 }  // namespace
