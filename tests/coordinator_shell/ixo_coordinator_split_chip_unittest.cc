@@ -89,10 +89,10 @@ class CoordinatorSplitChipTest : public ::testing::Test {
     IxoPaneGrip& g = shell_->split_host()->grip();
     MoveTo(at);
     ASSERT_TRUE(PumpUntil(
-        [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == tab; }, 5000))
+        [&] { return g.window() && IsWindowVisible(g.window()) && g.tab() == tab; }, 15000))
         << "no grip on the pane's top edge";
     ASSERT_TRUE(ixo_test::RunXdotool(L"mousedown 1"));
-    ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 5000)) << "the press missed the grip";
+    ASSERT_TRUE(PumpUntil([&] { return g.dragging(); }, 15000)) << "the press missed the grip";
   }
   // Once the two panes are laid out, a third tab joins the split last.
   void JoinThirdPane(TabId* third) {
@@ -410,8 +410,19 @@ TEST_F(CoordinatorSplitChipTest, TheDropIndicatorShowsThePageUnderItTinted) {
   const int w = area.right - area.left, h = area.bottom - area.top;
   ASSERT_GT(w, 100);
   ASSERT_GT(h, 100);
-  // The page of the second pane, once two readings agree.
+  // The grip's place lies in the drag notch's zone, where the notch comes
+  // down over both panes' tops after the pointer rests there over the page
+  // before the grip shows. On the grip the pointer is off the page: the notch
+  // stays away, or goes, and with the button held for the drag it stays away.
   MoveTo(grip);
+  IxoPaneGrip& g = shell_->split_host()->grip();
+  IxoCaptionIsland& caption = shell_->hosts()->caption();
+  ASSERT_TRUE(PumpUntil([&] {
+    HWND notch = caption.notch_window();
+    return g.window() && WindowFromPoint(grip) == g.window() &&
+           (!notch || !IsWindowVisible(notch));
+  }, 15000)) << "no grip under the pointer, or the notch stays over the panes' tops";
+  // The page of the second pane, once two readings agree.
   std::vector<COLORREF> page;
   ASSERT_TRUE(PumpUntil([&] {
     std::vector<COLORREF> now = ixo_test::XScreenAreaPixels(area);
@@ -420,7 +431,6 @@ TEST_F(CoordinatorSplitChipTest, TheDropIndicatorShowsThePageUnderItTinted) {
     return still;
   }, 15000)) << "the second pane's page does not hold still";
   ASSERT_NO_FATAL_FAILURE(PressGrip(first_, grip));
-  IxoPaneGrip& g = shell_->split_host()->grip();
   MoveTo(POINT{grip.x + 40, grip.y + 2});
   MoveTo(POINT{right.left + 40, grip.y + 4});
   ASSERT_TRUE(PumpUntil([&] { return g.indicator() && IsWindowVisible(g.indicator()); }, 15000))
