@@ -95,6 +95,21 @@ class IxoAgentSpaceJoinTest : public ::testing::Test {
     })) << "no shell window for the user's window";
   }
 
+  // The user's window placed where the tests read it, and in front.
+  static void PlaceInFront(HWND hwnd) {
+    SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(hwnd);
+    ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  }
+
+  // The pointer off the window and the watch ended, once the manager says so.
+  void EndTheWatch() {
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
+    coordinator().agents().EndWatch(std::string());
+    ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
+                                       "the watch to end"));
+  }
+
   // Asks for the browser of an agent's task; the task's Space once the
   // manager knows the task, "" when it never does.
   std::string StartAgentTask(const std::string& task) {
@@ -482,9 +497,7 @@ TEST_F(IxoAgentSpaceJoinTest, ATasksPipOpensItsCardAndAClickWatchesTheTask) {
   ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
   IxoShellWindow* user = user_;
   const HWND hwnd = user->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_NO_FATAL_FAILURE(PlaceInFront(hwnd));
   ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
   IxoSpacesStrip* strip = user->hosts()->strip();
   ASSERT_NE(strip, nullptr);
@@ -538,10 +551,7 @@ TEST_F(IxoAgentSpaceJoinTest, ATasksPipOpensItsCardAndAClickWatchesTheTask) {
   EXPECT_EQ(manager_->watch_task(), "card-task");
   EXPECT_TRUE(strip->shownId().empty()) << "the card stayed after the click";
   EXPECT_FALSE(IsWindowVisible(strip->card_hwnd()));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  coordinator().agents().EndWatch(std::string());
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
-                                     "the watch to end"));
+  ASSERT_NO_FATAL_FAILURE(EndTheWatch());
 }
 
 // A task watched while its tab shows the new tab page: the page over the
@@ -551,9 +561,7 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTasksOverlayStaysAboveItsNewTabPage) {
   ASSERT_NO_FATAL_FAILURE(OpenUserWindow());
   IxoShellWindow* user = user_;
   const HWND hwnd = user->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_NO_FATAL_FAILURE(PlaceInFront(hwnd));
   const WatchedTask watched = WatchNewTaskIn("page-task", user);
   ASSERT_NE(watched.browser, nullptr) << "the task was not watched in the window";
   Overlay* overlay = nullptr;
@@ -589,10 +597,7 @@ TEST_F(IxoAgentSpaceJoinTest, AWatchedTasksOverlayStaysAboveItsNewTabPage) {
                                          std::to_wstring(on_pill.y) + L" click 1"));
   EXPECT_TRUE(ixo_test::WaitForState([&] { return !overlay->collapsed(); },
                                      "the click to open the pill"));
-  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 1 1"));
-  coordinator().agents().EndWatch(std::string());
-  ASSERT_TRUE(ixo_test::WaitForState([&] { return !manager_->WatchHandedOver(); },
-                                     "the watch to end"));
+  ASSERT_NO_FATAL_FAILURE(EndTheWatch());
 }
 
 // A task watched in the user's window that ends, its keep-alive run out or
@@ -707,9 +712,7 @@ TEST_F(IxoAgentSpaceJoinTest, ClosingAWindowWatchingATaskLeavesTheAgentsBrowserO
   ASSERT_EQ(user_->CurrentSpaceId(), agent_space);
 
   HWND hwnd = user_->window_handle();
-  SetWindowPos(hwnd, HWND_TOP, 30, 30, 1100, 700, SWP_SHOWWINDOW);
-  SetForegroundWindow(hwnd);
-  ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
+  ASSERT_NO_FATAL_FAILURE(PlaceInFront(hwnd));
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"key alt+F4"));
   ASSERT_TRUE(ixo_test::WaitForState([&] { return engine.FindWindow(user_window_) == nullptr; },
                                      "the user's window to close"));

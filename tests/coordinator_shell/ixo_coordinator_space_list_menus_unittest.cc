@@ -66,6 +66,28 @@ class CoordinatorSpaceListMenusTest : public CoordinatorWorkShellTest {
     SetForegroundWindow(hwnd);
     ASSERT_TRUE(ixo_test::WaitForForeground(hwnd));
   }
+  // The comfortable layout's Space chip clicked with the real pointer; its
+  // menu is closed as it opens, its items kept in the menus' last items.
+  void OpenTheSpaceChipMenuInTheComfortableLayout() {
+    coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
+    IxoSpacesStrip* chips = shell_->hosts()->strip();
+    RECT chip{};
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] {
+          chips->Rebuild();
+          chip = chips->pips().empty() ? RECT{} : chips->pips().front().rect;
+          return shell_->hosts()->ComputeLayout(false).horizontalTabs && chip.left < chip.right &&
+                 chips->swapStart() == 0;
+        },
+        "the title band to show the Space chip"));
+    {
+      ixo_test::PopupWatch watch(5000);
+      watch.onOpen = [](HWND) { EndMenu(); };
+      ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(OnScreen(chip)) + L" click 1"));
+      ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() >= 1 && !watch.open(); },
+                                         "the chip to open its menu"));
+    }
+  }
 };
 
 TEST_F(CoordinatorSpaceListMenusTest, TheMenusFollowTheStripAsSpacesComeMoveAndGo) {
@@ -191,24 +213,7 @@ TEST_F(CoordinatorSpaceListMenusTest, TheMenusFollowTheStripAsSpacesComeMoveAndG
 
   // The Space chip's menu in the comfortable layout: the strip's Spaces in
   // its order, none deleted, the incognito one under the incognito name.
-  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
-  IxoSpacesStrip* chips = shell_->hosts()->strip();
-  RECT chip{};
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        chips->Rebuild();
-        chip = chips->pips().empty() ? RECT{} : chips->pips().front().rect;
-        return shell_->hosts()->ComputeLayout(false).horizontalTabs && chip.left < chip.right &&
-               chips->swapStart() == 0;
-      },
-      "the title band to show the Space chip"));
-  {
-    ixo_test::PopupWatch watch(5000);
-    watch.onOpen = [](HWND) { EndMenu(); };
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(OnScreen(chip)) + L" click 1"));
-    ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() >= 1 && !watch.open(); },
-                                       "the chip to open its menu"));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheSpaceChipMenuInTheComfortableLayout());
   std::vector<std::string> switches;
   std::wstring incognitoLine;
   for (const IxoMenuItem& item : shell_->menus()->last_items()) {
@@ -280,24 +285,7 @@ TEST_F(CoordinatorSpaceListMenusTest, TheSpaceMenusShowEachSpacesIcon) {
     }
   }
 
-  coordinator_->SetLayoutMode(kIxoShellLayoutComfortable);
-  IxoSpacesStrip* chips = shell_->hosts()->strip();
-  RECT chip{};
-  ASSERT_TRUE(ixo_test::WaitForState(
-      [&] {
-        chips->Rebuild();
-        chip = chips->pips().empty() ? RECT{} : chips->pips().front().rect;
-        return shell_->hosts()->ComputeLayout(false).horizontalTabs && chip.left < chip.right &&
-               chips->swapStart() == 0;
-      },
-      "the title band to show the Space chip"));
-  {
-    ixo_test::PopupWatch watch(5000);
-    watch.onOpen = [](HWND) { EndMenu(); };
-    ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove " + Args(OnScreen(chip)) + L" click 1"));
-    ASSERT_TRUE(ixo_test::WaitForState([&] { return watch.openings() >= 1 && !watch.open(); },
-                                       "the chip to open its menu"));
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenTheSpaceChipMenuInTheComfortableLayout());
   std::map<std::string, std::wstring> byId;
   for (const SpacePip& pip : strip) byId[pip.id] = pip.iconText;
   std::set<std::string> listed;
