@@ -116,10 +116,12 @@ bool IxoWindowLifecycleController::CanOpenExternalLinksNow() const {
 
 void IxoWindowLifecycleController::DrainExternalUrls() {
   if (external_urls_.empty() || !context_.framework) return;
-  // The windows of an account signed out lose every tab at the next grant of
-  // access: a link opened in them now would be closed unseen. It waits for
-  // that grant, which drains the queue again.
-  if (host_.account().signed_out_session_pending()) {
+  // Behind the gate a link has nowhere to open: the first run's request for
+  // a window is deferred until access is granted, and the windows of an
+  // account signed out lose every tab at that grant, so a link opened in them
+  // now would be closed unseen. It waits for the grant, which drains the
+  // queue again with the waits it had left for the window the grant opens.
+  if (host_.access_mode() == 0 || host_.account().signed_out_session_pending()) {
     LOG(INFO) << "[ExternalLinks] " << external_urls_.size()
               << " link(s) wait for access to be granted";
     return;

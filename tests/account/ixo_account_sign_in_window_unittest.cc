@@ -2,7 +2,8 @@
 // stand-in engine opens the first-run window, a real click on its Sign in
 // button asks for sign-in, the identity service's page opens in the login
 // browser the window embeds, the user logs in there and the engine hands the
-// redirect back through its sign-in callback.
+// redirect back through its sign-in callback. A link given to that start
+// opens once the first run is finished.
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "ixo_shell_window.h"
 #include "ixo_stand_in_framework.h"
 #include "ixo_text_conversion.h"
+#include "onboarding/ixo_onboarding_test_driver.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -202,6 +204,99 @@ TEST_F(SignInWindowTest, SignInFromTheFirstRunWindowEndsSignedInOnItsNamePage) {
   EXPECT_EQ(email, "iris@example.test");
   EXPECT_EQ(coordinator_->preferences().LoginPhaseFor(subject), 1);
   EXPECT_EQ(coordinator_->access_mode(), 0) << "the gate stays until the first run finishes";
+}
+
+// A link given to the very first start waits behind the first-run window:
+// no window can take it while access is not granted. Signing in and going
+// through the first run's pages with real clicks and typing grants access,
+// and the link opens as a tab of the window that grant opens.
+TEST_F(SignInWindowTest, ALinkGivenAtTheFirstStartOpensOnceTheSignedInFirstRunIsFinished) {
+  IxoOnboardingWindow* onboarding = WaitForFirstRunWindow();
+  ASSERT_NE(onboarding, nullptr) << "a fresh start shows the first-run window";
+  const std::string link = "https://link-at-the-first-start.test/";
+  const auto window_with_link = [&]() -> WindowId {
+    for (WindowId id : engine_->window_ids()) {
+      const auto* model = engine_->FindWindow(id);
+      for (size_t i = 0; model && i < model->tabs.size(); ++i) {
+        if (model->tabs[i].url == link) return id;
+      }
+    }
+    return 0;
+  };
+  ScopedLogCapture log;
+  ASSERT_TRUE(engine_->DeliverExternalLinks({link}, /*cold_start=*/true));
+  // The drain decides: it opens the link, or holds it for the grant.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const std::string text = log.Text();
+        return text.find("[ExternalLinks] opening 1 link(s)") != std::string::npos ||
+               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
+      },
+      15000))
+      << log.Text();
+
+  SetForegroundWindow(onboarding->Hwnd());
+  ASSERT_TRUE(ixo_test::WaitForForeground(onboarding->Hwnd()));
+  ixo_test::OnboardingDriver driver(onboarding);
+  ASSERT_TRUE(driver.Click(kControlSignIn));
+  const std::string authorize = WaitForLoginBrowserPage();
+  ASSERT_FALSE(authorize.empty()) << "no sign-in page opened in the login browser";
+  std::string error;
+  const std::string redirect = ixo_account_test::ScriptedLogin(authorize, "iris", "secret", &error);
+  ASSERT_FALSE(redirect.empty()) << error;
+  if (std::optional<ParsedUrl> parsed = ParseUrl(redirect)) AddSecret(parsed->code);
+  ASSERT_TRUE(engine_->DeliverSignInCallback(redirect));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return onboarding->page() == IxoOnboardingWindow::setName && onboarding->name_edit() &&
+               IsWindowVisible(onboarding->name_edit()) &&
+               !coordinator_->services().account().IsBusy();
+      },
+      15000))
+      << "page " << onboarding->page();
+  ASSERT_TRUE(ixo_test::WaitForPainted(onboarding->Hwnd()));
+  RECT field{};
+  GetWindowRect(onboarding->name_edit(), &field);
+  ASSERT_TRUE(ixo_test::SendInputAndWait(
+      L"mousemove " + std::to_wstring((field.left + field.right) / 2) + L" " +
+      std::to_wstring((field.top + field.bottom) / 2) + L" click 1"));
+  ASSERT_TRUE(ixo_test::WaitForFocusIn(onboarding->name_edit()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key ctrl+a type --delay 15 'Iris'"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return onboarding->page() == IxoOnboardingWindow::welcome; }, 15000))
+      << "page " << onboarding->page();
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_EQ(onboarding->page(), IxoOnboardingWindow::layout);
+  ASSERT_TRUE(driver.Click(kControlLayoutOption, 2));
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_EQ(onboarding->page(), IxoOnboardingWindow::nextSteps);
+  ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_EQ(window_with_link(), 0) << "the link opened behind the first-run window";
+  EXPECT_EQ(coordinator_->access_mode(), 0);
+  ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_TRUE(PumpUntil([&] { return coordinator_->access_mode() == 2; }, 15000))
+      << "finishing the first run granted no access";
+
+  IxoShellWindow* shell = nullptr;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const WindowId window = window_with_link();
+        shell = window > 0
+                    ? dynamic_cast<IxoShellWindow*>(coordinator_->shell_table().FindByKey(window))
+                    : nullptr;
+        return shell && shell->window_handle() && IsWindowVisible(shell->window_handle());
+      },
+      15000))
+      << "the link did not open in the window the grant opened\n" << log.Text();
+  if (shell) {
+    EXPECT_EQ(coordinator_->shell_table().Live().size(), 1u) << "the link opened a window of its own";
+    ASSERT_TRUE(ixo_test::WaitForPainted(shell->window_handle()));
+    RECT area{};
+    GetWindowRect(shell->window_handle(), &area);
+    EXPECT_TRUE(ixo_test::SaveXScreenAreaPng(area, ixo_test::ExeDir() +
+                                                       L"\\account_sign_in_first_start_link.png"));
+  }
 }
 
 // Signing in, the login page fills the window's content with no control of

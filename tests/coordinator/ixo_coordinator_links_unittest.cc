@@ -1,8 +1,9 @@
 // Links from other applications: queueing, the drain's waits, routing by the
 // engine's decision, kiosks and their fallbacks, and the run-after-restore gate.
-// A link that arrives while a window opened incognito is in front opens in the
-// person's regular window, which comes forward; one that arrives while a window
-// shows an agent's lent browser opens in that window's own Space.
+// A link that arrives behind the first run's gate waits for the grant of
+// access. One that arrives while a window opened incognito is in front opens
+// in the person's regular window, which comes forward; one that arrives while
+// a window shows an agent's lent browser opens in that window's own Space.
 #include "ixo_coordinator.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,10 @@
 #include "ixo_coordinator_fixture.h"
 #include "ixo_coordinator_test_util.h"
 #include "ixo_external_link.h"
+#include "ixo_onboarding_window.h"
 #include "ixo_shell_window.h"
 #include "ixo_space_kinds.h"
+#include "onboarding/ixo_onboarding_test_driver.h"
 
 namespace ixo_client {
 namespace {
@@ -105,31 +108,57 @@ TEST_F(IxoCoordinatorLinksTest, LinksBeforeTheControlWindowOrAnEmptyListAreLeftT
   EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks));
 }
 
+// Behind the first run's gate a link has nowhere to open: the drain holds it
+// without spending its waits. The grant drains again, and with no window yet
+// the drain waits eight times for one, then opens without waiting longer.
 TEST_F(IxoCoordinatorLinksTest, DrainWaitsEightTimesThenOpensWithoutWaitingLonger) {
   Ready();
   services_->has_space_manager = true;
   services_->default_space = "default-space";
   services_->space_profiles = {{"default-space", "Default"}};
+  // The link opens where the drain sends it, not behind a windowless restore.
+  coordinator_->preferences().SetRestoreLastSession(false);
+  ASSERT_EQ(coordinator_->access_mode(), 0) << "a fresh start is at the gate";
   Links({"https://a.example/"}, /*cold_start=*/true);
   EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 500u);
 
+  {
+    ScopedLogCapture log;
+    // More drains than the waits would allow.
+    for (int drain = 1; drain <= 12; ++drain) FireDrain();
+    EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks)) << "the gate's hold is not a wait";
+    EXPECT_EQ(coordinator_->window_lifecycle().external_urls().size(), 1u) << "the link was lost";
+    EXPECT_TRUE(services_->routes.empty()) << "the link was routed behind the gate";
+    EXPECT_NE(log.Text().find("[ExternalLinks] 1 link(s) wait for access to be granted"),
+              std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("[ExternalLinks] opening"), std::string::npos) << log.Text();
+  }
+
+  // What the first-run window's "Continue as guest" runs.
+  coordinator_->account().ContinueAsGuest(false);
+  ASSERT_EQ(coordinator_->access_mode(), 1);
+  ASSERT_TRUE(timers_.IsArmed(kTimerExternalLinks)) << "the grant did not drain the held link";
+  EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 1u);
+  FireDrain();
   for (int wait = 1; wait <= 8; ++wait) {
-    FireDrain();
     ASSERT_TRUE(timers_.IsArmed(kTimerExternalLinks)) << "wait " << wait;
     EXPECT_EQ(timers_.armed.at(kTimerExternalLinks), 500u);
     EXPECT_EQ(coordinator_->window_lifecycle().external_urls().size(), 1u);
+    if (wait < 8) FireDrain();
   }
   EXPECT_TRUE(services_->routes.empty()) << "nothing opens while the drain waits";
 
   ScopedLogCapture log;
+  const int published = services_->rules_published;
   FireDrain();
   EXPECT_FALSE(timers_.IsArmed(kTimerExternalLinks)) << "one-shot: not armed again";
   EXPECT_TRUE(coordinator_->window_lifecycle().external_urls().empty());
   EXPECT_NE(log.Text().find("[ExternalLinks] opening 1 link(s) without waiting longer"),
             std::string::npos)
       << log.Text();
-  EXPECT_EQ(services_->rules_published, 1) << "rules reach the engine before the link";
-  // No window and no access yet: the link goes to the Space the start lands on.
+  EXPECT_EQ(services_->rules_published, published + 1) << "rules reach the engine before the link";
+  // No window yet: the link goes to the Space the start lands on.
   EXPECT_EQ(services_->routes,
             std::vector<std::string>{"route default-space https://a.example/ 0 0"});
 
@@ -485,9 +514,10 @@ TEST_F(IxoCoordinatorLinksTest, LinksWithNoWindowWaitForTheWindowlessRestoreAndO
 }
 
 // At the first run's gate a window the engine opened waits out of sight; a
-// link another application hands over opens in it after the drain's waits,
-// as any link in the front window. It must not take the foreground from the
-// first-run window a person types into: the window stays out of sight.
+// link another application hands over waits with it, and must not take the
+// foreground from the first-run window a person types into. Once the person
+// passes the gate (real clicks, as a guest) the link opens in that window,
+// which comes out.
 TEST(IxoCoordinatorBuiltInLinksTest, ALinkAtTheFirstRunGateLeavesTheFirstRunWindowInFront) {
   BuiltInCoordinator built;
   ASSERT_TRUE(built.started());
@@ -514,20 +544,38 @@ TEST(IxoCoordinatorBuiltInLinksTest, ALinkAtTheFirstRunGateLeavesTheFirstRunWind
   ASSERT_TRUE(ixo_test::WaitForForeground(gate));
 
   const std::string link = "https://from-another-app.example/";
+  const auto shows_link = [&] {
+    const auto* model = built.engine().FindWindow(window);
+    return model && std::any_of(model->tabs.begin(), model->tabs.end(),
+                                [&](const auto& tab) { return tab.url == link; });
+  };
+  ScopedLogCapture log;
   ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false));
+  // The drain decides: it opens the link, or holds it for the grant.
   ASSERT_TRUE(ixo_test::WaitForState(
       [&] {
-        const auto* model = built.engine().FindWindow(window);
-        if (!model) return false;
-        for (const auto& tab : model->tabs) {
-          if (tab.url == link) return true;
-        }
-        return false;
+        const std::string text = log.Text();
+        return shows_link() ||
+               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
       },
-      "the link to open in the window behind the gate"));
+      "the drain to take the link"));
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+  EXPECT_FALSE(shows_link()) << "the link opened behind the gate";
   EXPECT_FALSE(IsWindowVisible(shell->window_handle())) << "the window came out past the gate";
   EXPECT_EQ(GetForegroundWindow(), gate) << "the window behind the gate took the foreground";
+
+  auto* onboarding = dynamic_cast<IxoOnboardingWindow*>(coordinator.services().onboarding());
+  ASSERT_NE(onboarding, nullptr);
+  ixo_test::OnboardingDriver driver(onboarding);
+  ASSERT_TRUE(driver.Click(kControlContinueAsGuest));
+  ASSERT_TRUE(driver.ClickCheckBox(kControlLegalCheckbox));
+  ASSERT_TRUE(driver.Click(kControlContinueButton));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return coordinator.access_mode() == 1; },
+                                     "access granted to the guest"));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return shows_link() && IsWindowVisible(shell->window_handle()); },
+      "the link to open in the window the gate held"))
+      << log.Text();
 }
 
 // The shell window of a regular engine window once it is on screen; null when
