@@ -71,8 +71,18 @@ std::wstring NewHeadlessDirectory() {
   return {};
 }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 void StripTrailingSeparators(std::wstring* path) {
-  while (!path->empty() && (path->back() == L'\\' || path->back() == L'/')) path->pop_back();
+  while (!path->empty() && IsSeparator(path->back())) path->pop_back();
+}
+
+// A drive's root keeps its separator: "D:" alone names the drive's current
+// directory, which the start made the executable's, so a profile asked for
+// at the root of D: would land in the installation.
+void StripTrailingSeparatorsKeepingRoot(std::wstring* path) {
+  const size_t floor = path->size() >= 3 && (*path)[1] == L':' && IsSeparator((*path)[2]) ? 3 : 0;
+  while (path->size() > floor && IsSeparator(path->back())) path->pop_back();
 }
 
 std::wstring MakeAbsolute(const std::wstring& path) {
@@ -88,7 +98,7 @@ std::wstring MakeAbsolute(const std::wstring& path) {
 bool IsUsableDirectory(std::wstring* path) {
   if (path->empty()) return false;
   *path = MakeAbsolute(*path);
-  StripTrailingSeparators(path);
+  StripTrailingSeparatorsKeepingRoot(path);
   if (path->empty()) return false;
   DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -145,7 +155,7 @@ std::optional<std::wstring> ComputeUserDataDir(const IxoCommandLine& command_lin
     if (!chosen.empty()) chosen = ExpandPathVariables(chosen);
   }
   if (chosen.empty() && command_line.HasSwitch(L"headless")) chosen = NewHeadlessDirectory();
-  StripTrailingSeparators(&chosen);
+  StripTrailingSeparatorsKeepingRoot(&chosen);
   if (IsUsableDirectory(&chosen)) return chosen;
 
   std::wstring fallback = DefaultUserDataDir();

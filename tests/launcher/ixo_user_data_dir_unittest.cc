@@ -220,6 +220,19 @@ TEST_F(IxoUserDataDirTest, HeadlessGetsNewDirectoryInTemporaryFolder) {
   EXPECT_TRUE(ixo_test::FileExists(first));
 }
 
+// "D:" alone names the drive's current directory, which the start makes the
+// executable's: a drive's root must stay the root.
+TEST_F(IxoUserDataDirTest, DriveRootKeepsItsSeparator) {
+  InstallTree tree;
+  const std::wstring drive = tree.root().substr(0, 2);
+  ASSERT_EQ(drive[1], L':') << Utf8(tree.root());
+  for (const wchar_t* tail : {L"\\", L"/", L"\\\\/"}) {
+    SCOPED_TRACE(Utf8(tail));
+    const std::wstring resolved = ResolvedFor(tree, L"--user-data-dir=" + drive + tail);
+    ExpectSamePath(resolved, drive + L"\\");
+  }
+}
+
 TEST_F(IxoUserDataDirTest, ClientGetsNullWhenNotEvenDefaultCanBeCreated) {
   InstallTree tree;
   tree.WriteText(L"plain-file", "x");
