@@ -337,14 +337,16 @@ bool IxoStandInFramework::PlaceTab(WindowId window, TabId tab, TabId anchor,
   if (!token.empty() && !FindGroup(*w, group_token)) return false;
   auto it = std::find_if(w->tabs.begin(), w->tabs.end(),
                          [&](const TabModel& t) { return t.id == tab; });
-  if (it == w->tabs.end() || !FindTab(*w, anchor)) return false;
+  // Before no anchor is last: where a drop below the last tab puts it.
+  const bool last = anchor == 0 && !after;
+  if (it == w->tabs.end() || (!last && !FindTab(*w, anchor))) return false;
   const TabId active_id = w->tabs[std::min(w->active, w->tabs.size() - 1)].id;
   TabModel moving = *it;
   moving.group_token = token;
   w->tabs.erase(it);
   auto at = std::find_if(w->tabs.begin(), w->tabs.end(),
                          [&](const TabModel& t) { return t.id == anchor; });
-  w->tabs.insert(after ? at + 1 : at, moving);
+  w->tabs.insert(last ? w->tabs.end() : after ? at + 1 : at, moving);
   for (size_t i = 0; i < w->tabs.size(); ++i)
     if (w->tabs[i].id == active_id) w->active = i;
   DropEmptyGroups(*w);

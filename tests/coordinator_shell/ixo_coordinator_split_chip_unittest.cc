@@ -573,6 +573,61 @@ TEST_F(CoordinatorSplitChipTest, APaneDraggedOntoTheSidebarGoesOnAsItsTabDrag) {
   }
 }
 
+// A pane taken out of its split onto the docked sidebar and carried below the
+// last tab row lands there, last of the window's tabs, as a tab dragged there
+// from its own row does.
+TEST_F(CoordinatorSplitChipTest, APaneCarriedBelowTheLastTabRowLandsLast) {
+  coordinator_->settings_controller().shell_preferences().SetLayoutMode(
+      kIxoShellLayoutPerformance);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return shell_->layout_mode() == static_cast<int>(kIxoShellLayoutPerformance); },
+      5000));
+  TabId third = 0;
+  engine_->OpenTab(&third, window_, "https://three.example/");
+  ASSERT_GT(third, 0);
+  auto engineTabs = [&] {
+    std::vector<TabId> ids;
+    if (const auto* model = engine_->FindWindow(window_)) {
+      for (const auto& tab : model->tabs) ids.push_back(tab.id);
+    }
+    return ids;
+  };
+  ASSERT_EQ(engineTabs(), (std::vector<TabId>{first_, second_, third}));
+  ASSERT_TRUE(engine_->ActivateTab(window_, first_));
+  WaitForPanes();
+  if (HasFatalFailure()) return;
+  IxoSidebarViewAccess* view = shell_->hosts()->sidebar_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return shell_->split_host()->SplitPanes().size() == 2; }, 15000));
+  const RECT right = PaneOnScreen(second_);
+  const POINT grip{(right.left + right.right) / 2, right.top + 9};
+  ASSERT_NO_FATAL_FAILURE(PressGrip(second_, grip));
+  MoveTo(POINT{grip.x - 20, grip.y + 2});
+  const RECT sidebar = shell_->hosts()->sidebar_host().SidebarRects().sidebar;
+  POINT onSidebar{(sidebar.left + sidebar.right) / 2, (sidebar.top + sidebar.bottom) / 2};
+  ClientToScreen(hwnd_, &onSidebar);
+  MoveTo(onSidebar);
+  ASSERT_TRUE(PumpUntil([&] { return view->IsDragActive(); }, 15000))
+      << "no sidebar tab drag took the pane over";
+  // Well below the last tab row and the new-tab row under it.
+  RECT last{};
+  for (const SidebarTabRow& row : view->TabRows()) {
+    if (row.rect.bottom > row.rect.top) last = row.rect;
+  }
+  ASSERT_GT(last.bottom, last.top);
+  POINT below{(last.left + last.right) / 2, last.bottom + 4 * (last.bottom - last.top)};
+  ASSERT_LT(below.y, sidebar.bottom - (last.bottom - last.top)) << "no room below the rows";
+  ClientToScreen(hwnd_, &below);
+  MoveTo(POINT{below.x, below.y - 6});
+  MoveTo(below);
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !view->IsDragActive(); }, 15000))
+      << "the release left the sidebar's drag running";
+  PumpUntil([&] { return engineTabs() == std::vector<TabId>{first_, third, second_}; }, 15000);
+  EXPECT_EQ(engineTabs(), (std::vector<TabId>{first_, third, second_}))
+      << "the pane's tab did not land below the last tab";
+}
+
 // In the performance layout the window's drag notch sits at the top centre of
 // the page: a pane lying across it (the upper pane of a stacked split) offers
 // no grip anywhere along its top edge, while the pane below it does.
