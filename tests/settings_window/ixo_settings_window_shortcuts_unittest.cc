@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,85 @@ TEST_F(SettingsWindowShortcutsTest, ARecordedChordIsStoredAndRestoringBringsTheD
   EXPECT_EQ(restored->shortcut_text, defaultChord);
   EXPECT_EQ(coordinator_->preferences().data().custom_shortcuts.count("newWindow"), 0u);
   EXPECT_EQ(Find("restoreshortcut", "newWindow"), nullptr);
+}
+
+// Each refusal names the chord the person holds, and the recorder's one-line
+// label must show it whole: text wider than the label is cut at both ends.
+TEST_F(SettingsWindowShortcutsTest, TheRecordersRefusalsReadWholeInItsLabel) {
+  OpenShortcuts();
+  const Item* chip = Find("shortcut", "newWindow");
+  ASSERT_NE(chip, nullptr);
+  struct Case {
+    const wchar_t* hold;  // xdotool key names, held while the key goes down
+    const wchar_t* key;
+    std::wstring expected;
+  };
+  std::vector<Case> cases = {
+      {L"", L"k", I18nString("prompt.shortcut.needsModifier")},
+      {L"ctrl shift", L"c", I18nFormat("prompt.shortcut.reservedForEditing", {L"Ctrl+Shift+C"})},
+      {L"ctrl alt shift", L"q",
+       I18nFormat("prompt.shortcut.reservedForAltGr", {L"Ctrl+Alt+Shift+Q"})},
+  };
+  struct Seen {
+    std::wstring text;
+    int width = 0;
+    int room = 0;
+  };
+  std::vector<Seen> seen(cases.size());
+  {
+    WhenWindowShows recorder(L"IxoPrompt", L"", [&](HWND prompt) {
+      HWND label = GetDlgItem(prompt, 100);
+      for (size_t i = 0; i < cases.size() && label; ++i) {
+        std::wstring down, up;
+        for (const wchar_t* k = cases[i].hold; *k;) {
+          const wchar_t* end = wcschr(k, L' ');
+          const std::wstring name(k, end ? end - k : wcslen(k));
+          down += L" keydown " + name;
+          up = L" keyup " + name + up;
+          k = end ? end + 1 : k + name.size();
+        }
+        ixo_test::RunXdotool(down.substr(down.empty() ? 0 : 1) + (down.empty() ? L"" : L" ") +
+                             L"key " + cases[i].key);
+        const ULONGLONG until = GetTickCount64() + ixo_test::kStateWaitMs;
+        wchar_t text[512] = {};
+        while (GetTickCount64() < until) {
+          GetWindowTextW(label, text, 512);
+          if (cases[i].expected == text) break;
+          Sleep(20);
+        }
+        seen[i].text = text;
+        RECT room{};
+        GetClientRect(label, &room);
+        seen[i].room = room.right - room.left;
+        HDC dc = GetDC(label);
+        HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        seen[i].width = size.cx;
+        if (!up.empty()) ixo_test::RunXdotool(up.substr(1));
+      }
+      ixo_test::RunXdotool(L"key Escape");
+    });
+    ASSERT_TRUE(ClickItem(*chip));
+    PumpUntil([&] { return recorder.shown(); }, ixo_test::kStateWaitMs);
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [] {
+          HWND prompt = FindWindowW(L"IxoPrompt", nullptr);
+          return !prompt || !IsWindowVisible(prompt);
+        },
+        "the recorder to close"));
+    ASSERT_TRUE(recorder.shown()) << "the recorder opened";
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(seen[i].text, cases[i].expected) << cases[i].key;
+    EXPECT_GT(seen[i].room, 0) << cases[i].key;
+    EXPECT_LE(seen[i].width, seen[i].room) << "cut in the label: " << WideToUtf8(seen[i].text);
+  }
+  EXPECT_EQ(coordinator_->preferences().data().custom_shortcuts.count("newWindow"), 0u)
+      << "a refused chord is not kept";
 }
 
 TEST_F(SettingsWindowShortcutsTest, TheRailSearchListsMatchingRowsOfEveryPageUnderTheirTitles) {
