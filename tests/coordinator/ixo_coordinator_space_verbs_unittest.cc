@@ -11,6 +11,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
+#include "common/ixo_sqlite_tool.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -23,6 +24,8 @@
 #include "ixo_space_theme.h"
 #include "ixo_space_theme_panel_clicks.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sql.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -388,6 +391,44 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
+}
+
+// A Space made from the strip's form while another program holds the
+// database's write lock longer than a save waits is shown at once but cannot
+// be written by its flush; once the lock is gone, the flush at the end writes
+// it, so the Space the person saw all along is still there at the next start.
+TEST_F(IxoCoordinatorSpaceVerbsTest, ASpaceMadeWhileTheDatabaseIsLockedIsWrittenOnceTheLockIsGone) {
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFormFromTheAddButton(L"Travel", &shell));
+  LocalStore& store = coordinator().local_store();
+  ASSERT_TRUE(store.is_open());
+  const std::wstring database =
+      Utf8ToWide(store.directory()) + L"\\LocalStore.sqlite";
+  const std::string errands = SpaceNamed("Errands")->id;
+  ASSERT_TRUE(PumpUntil([&] {
+    return store.FindSpace(errands) != nullptr && coordinator().dirty_stores() == 0;
+  }, 20000)) << "the Space made before the lock is saved";
+
+  IxoSqlDatabase other;
+  ASSERT_EQ(other.Open(store.directory() + "/LocalStore.sqlite"), 0);
+  ASSERT_EQ(other.Execute("BEGIN IMMEDIATE;"), 0) << "the other program holds the write lock";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return SpaceNamed("Travel") != nullptr; }, 20000))
+      << "the form's Space is made";
+  const std::string travel = SpaceNamed("Travel")->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == travel; }, 20000))
+      << "the window shows it";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator().dirty_stores() == 0; }, 20000))
+      << "its flush has run";
+  EXPECT_EQ(store.FindSpace(travel), nullptr) << "the lock kept its row out";
+
+  ASSERT_EQ(other.Execute("ROLLBACK;"), 0);
+  other.Close();
+  coordinator().FlushAtSessionEnd();
+  EXPECT_EQ(ixo_test::SqliteQuery(database, "SELECT name FROM space WHERE spaceId = '" +
+                                                travel + "';"),
+            std::vector<std::string>{"Travel"})
+      << "the file holds the Space once the lock is gone";
 }
 
 // The form's colour row, pressed for real, opens the Space theme panel beside
