@@ -23,6 +23,7 @@
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_space_theme_panel_clicks.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_spaces_strip.h"
 #include "ixo_sql.h"
 #include "ixo_text_conversion.h"
@@ -393,11 +394,12 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
 }
 
-// A Space made from the strip's form while another program holds the
-// database's write lock longer than a save waits is shown at once but cannot
-// be written by its flush; once the lock is gone, the flush at the end writes
-// it, so the Space the person saw all along is still there at the next start.
-TEST_F(IxoCoordinatorSpaceVerbsTest, ASpaceMadeWhileTheDatabaseIsLockedIsWrittenOnceTheLockIsGone) {
+// A Space made from the strip's form, and one deleted as the Space menu
+// deletes it, while another program holds the database's write lock longer
+// than a save waits: the window shows both changes at once, but their flush
+// cannot write them; once the lock is gone, the flush at the end does, so the
+// next start finds the Spaces the person saw.
+TEST_F(IxoCoordinatorSpaceVerbsTest, SpacesMadeOrDeletedWhileTheDatabaseIsLockedAreWrittenOnceItIsFree) {
   IxoShellWindow* shell = nullptr;
   ASSERT_NO_FATAL_FAILURE(OpenFormFromTheAddButton(L"Travel", &shell));
   LocalStore& store = coordinator().local_store();
@@ -421,14 +423,20 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, ASpaceMadeWhileTheDatabaseIsLockedIsWritten
   ASSERT_TRUE(PumpUntil([&] { return coordinator().dirty_stores() == 0; }, 20000))
       << "its flush has run";
   EXPECT_EQ(store.FindSpace(travel), nullptr) << "the lock kept its row out";
+  ASSERT_TRUE(coordinator().space_undo().DeleteSpace(errands));
+  ASSERT_EQ(manager().FindSpace(errands), nullptr) << "the Space is gone from the windows";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator().dirty_stores() == 0; }, 20000))
+      << "the deletion's flush has run";
+  EXPECT_NE(store.FindSpace(errands), nullptr) << "the lock kept its row in";
 
   ASSERT_EQ(other.Execute("ROLLBACK;"), 0);
   other.Close();
   coordinator().FlushAtSessionEnd();
-  EXPECT_EQ(ixo_test::SqliteQuery(database, "SELECT name FROM space WHERE spaceId = '" +
-                                                travel + "';"),
-            std::vector<std::string>{"Travel"})
-      << "the file holds the Space once the lock is gone";
+  const std::vector<std::string> expected{"Travel"};
+  EXPECT_EQ(ixo_test::SqliteQuery(database, "SELECT name FROM space WHERE spaceId IN ('" +
+                                                travel + "', '" + errands + "');"),
+            expected)
+      << "the file holds the made Space and not the deleted one once the lock is gone";
 }
 
 // The form's colour row, pressed for real, opens the Space theme panel beside
