@@ -147,7 +147,7 @@ IxoCoordinator::~IxoCoordinator() {
   if (g_instance == this) g_instance = nullptr;
   // Saves still waiting for their timer read the Space manager and the
   // session restore, which stop below: written now, while both live.
-  if (dirty_stores_) FlushDeferredSaves();
+  if (dirty_stores_ || unsaved_stores_) FlushDeferredSaves();
   // Owned components stop in the reverse order of the members.
   services_->credentials().Stop();
   session_restore_.reset();
@@ -428,12 +428,18 @@ void IxoCoordinator::SaveStoreNow(int bit) {
 
 void IxoCoordinator::FlushDeferredSaves() {
   if (control_window_) KillTimerId(kTimerDeferredSaves);
-  const uint32_t dirty = std::exchange(dirty_stores_, 0u);
+  const uint32_t dirty = std::exchange(dirty_stores_, 0u) | std::exchange(unsaved_stores_, 0u);
   if (dirty & (1u << kStorePreferences)) {
     if (!preferences_.Save()) LOG(WARNING) << "[IxoClient] preferences not saved";
   }
   if (dirty & (1u << kStoreSpaces)) {
-    if (!services_->space_manager().Save()) LOG(WARNING) << "[IxoClient] Spaces not saved";
+    if (!services_->space_manager().Save()) {
+      LOG(WARNING) << "[IxoClient] Spaces not saved";
+      // The Spaces the windows show stay to be written by the next flush,
+      // the last one at the end included, not lost with this one; a closed
+      // database never takes them.
+      if (data_.local_store().is_open()) unsaved_stores_ |= 1u << kStoreSpaces;
+    }
     PublishSpacesAndRules();
   }
   if ((dirty & (1u << kStoreRestore)) && session_restore_) {

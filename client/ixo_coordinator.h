@@ -326,6 +326,8 @@ class IxoCoordinator final {
   std::vector<IxoCoordinatorListener*> listeners_;
   uint32_t publish_flags_ = 0;
   uint32_t dirty_stores_ = 0;
+  // Stores whose last save failed: taken along by the next flush.
+  uint32_t unsaved_stores_ = 0;
   // Not owned.
   ixo_framework::IxoFramework* framework_ = nullptr;
   // The session restore's engine operations, on framework_.

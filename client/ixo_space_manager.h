@@ -150,7 +150,8 @@ class IxoSpaceManager {
 
   // --- Persistence. Load never saves or notifies; Save writes differences.
   void Load();
-  // False when the database is closed or the URL rules could not be saved.
+  // False when the database is closed, or a made or removed Space or the URL
+  // rules could not be saved: the next Save tries again.
   [[nodiscard]] bool Save();
   void LoadUrlRules();
   std::string PickDefaultSpaceId(const std::string& stored) const;
@@ -229,7 +230,8 @@ class IxoSpaceManager {
   void RenameIncognitoSpaces();
   // Removes every visible Space with the id and notes it for deletion by Save.
   void RemoveVisible(const std::string& id);
-  void SaveSpaceRows();
+  // False when a Space made or removed in the model is not yet so in the database.
+  bool SaveSpaceRows();
   bool SaveUrlRules();
   void SaveThemeData();
 

@@ -87,14 +87,14 @@ void IxoSpaceManager::LoadUrlRules() {
 
 bool IxoSpaceManager::Save() {
   if (!store_.is_open()) return false;
-  SaveSpaceRows();
+  const bool rows_saved = SaveSpaceRows();
   const bool rules_saved = SaveUrlRules();
   account_.SetString(kDefaultSpaceKey, defaultSpaceId);
   SaveThemeData();
-  return rules_saved;
+  return rows_saved && rules_saved;
 }
 
-void IxoSpaceManager::SaveSpaceRows() {
+bool IxoSpaceManager::SaveSpaceRows() {
   std::set<std::string> known;
   for (const IxoSpace& space : spaces) known.insert(space.id);
   for (const IxoSpace& space : hiddenSpaces) known.insert(space.id);
@@ -144,6 +144,13 @@ void IxoSpaceManager::SaveSpaceRows() {
   bool same = rows.size() == order.size();
   for (size_t i = 0; same && i < rows.size(); ++i) same = rows[i].spaceId == order[i];
   if (!same) (void)store_.ReorderSpaces(order);
+  // A Space made or removed here whose row could not be written (a busy
+  // database) is not yet saved, though the model shows it.
+  if (!removedSpaceIds_.empty()) return false;
+  for (const std::string& id : known) {
+    if (!store_.FindSpace(id)) return false;
+  }
+  return true;
 }
 
 bool IxoSpaceManager::SaveUrlRules() {

@@ -11,6 +11,7 @@
 
 #include "common/ixo_screen_capture.h"
 #include "common/ixo_shown_whole.h"
+#include "common/ixo_sqlite_tool.h"
 #include "common/ixo_state_waits.h"
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
@@ -22,7 +23,10 @@
 #include "ixo_space_manager.h"
 #include "ixo_space_theme.h"
 #include "ixo_space_theme_panel_clicks.h"
+#include "ixo_space_undo_controller.h"
 #include "ixo_spaces_strip.h"
+#include "ixo_sql.h"
+#include "ixo_text_conversion.h"
 
 namespace ixo_client {
 namespace {
@@ -388,6 +392,51 @@ TEST_F(IxoCoordinatorSpaceVerbsTest, TheStripsAddButtonCreatesASpaceAndSwitchesT
   GetWindowRect(window, &frame);
   EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
       frame, nullptr, ixo_test::ExeDir() + L"\\ixo_coordinator_space_from_strip.png"));
+}
+
+// A Space made from the strip's form, and one deleted as the Space menu
+// deletes it, while another program holds the database's write lock longer
+// than a save waits: the window shows both changes at once, but their flush
+// cannot write them; once the lock is gone, the flush at the end does, so the
+// next start finds the Spaces the person saw.
+TEST_F(IxoCoordinatorSpaceVerbsTest, SpacesMadeOrDeletedWhileTheDatabaseIsLockedAreWrittenOnceItIsFree) {
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFormFromTheAddButton(L"Travel", &shell));
+  LocalStore& store = coordinator().local_store();
+  ASSERT_TRUE(store.is_open());
+  const std::wstring database =
+      Utf8ToWide(store.directory()) + L"\\LocalStore.sqlite";
+  const std::string errands = SpaceNamed("Errands")->id;
+  ASSERT_TRUE(PumpUntil([&] {
+    return store.FindSpace(errands) != nullptr && coordinator().dirty_stores() == 0;
+  }, 20000)) << "the Space made before the lock is saved";
+
+  IxoSqlDatabase other;
+  ASSERT_EQ(other.Open(store.directory() + "/LocalStore.sqlite"), 0);
+  ASSERT_EQ(other.Execute("BEGIN IMMEDIATE;"), 0) << "the other program holds the write lock";
+  ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return SpaceNamed("Travel") != nullptr; }, 20000))
+      << "the form's Space is made";
+  const std::string travel = SpaceNamed("Travel")->id;
+  EXPECT_TRUE(PumpUntil([&] { return shell->CurrentSpaceId() == travel; }, 20000))
+      << "the window shows it";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator().dirty_stores() == 0; }, 20000))
+      << "its flush has run";
+  EXPECT_EQ(store.FindSpace(travel), nullptr) << "the lock kept its row out";
+  ASSERT_TRUE(coordinator().space_undo().DeleteSpace(errands));
+  ASSERT_EQ(manager().FindSpace(errands), nullptr) << "the Space is gone from the windows";
+  ASSERT_TRUE(PumpUntil([&] { return coordinator().dirty_stores() == 0; }, 20000))
+      << "the deletion's flush has run";
+  EXPECT_NE(store.FindSpace(errands), nullptr) << "the lock kept its row in";
+
+  ASSERT_EQ(other.Execute("ROLLBACK;"), 0);
+  other.Close();
+  coordinator().FlushAtSessionEnd();
+  const std::vector<std::string> expected{"Travel"};
+  EXPECT_EQ(ixo_test::SqliteQuery(database, "SELECT name FROM space WHERE spaceId IN ('" +
+                                                travel + "', '" + errands + "');"),
+            expected)
+      << "the file holds the made Space and not the deleted one once the lock is gone";
 }
 
 // The form's colour row, pressed for real, opens the Space theme panel beside
