@@ -26,6 +26,9 @@ class BenchHost final : public ixo_client::IxoUrlRulesWindow::Host {
   ixo_client::IxoSpaceManagerService& SpaceManager() override { return spaces_; }
   ixo_client::IxoUrlRuleRouterService& UrlRuleRouter() override { return router_; }
   std::string ProfileNameById(const std::string&) override { return std::string(); }
+  // Nothing changes the bench's Spaces while it runs.
+  void AddListener(ixo_client::IxoCoordinatorListener*) override {}
+  void RemoveListener(ixo_client::IxoCoordinatorListener*) override {}
   ixo_test::RulesTestSpaces spaces_;
   ixo_client::IxoUrlRuleRouter router_;
 };

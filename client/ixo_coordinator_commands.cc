@@ -37,6 +37,14 @@ IxoPalette ShellToastPalette(IxoNeighbourServices& services, IxoPreferences& pre
   return manager ? *manager->PaletteForSpace(shell.CurrentSpaceId()) : preferences.Palette();
 }
 
+void IxoCoordinatorUrlRulesHost::AddListener(IxoCoordinatorListener* listener) {
+  coordinator_.AddListener(listener);
+}
+
+void IxoCoordinatorUrlRulesHost::RemoveListener(IxoCoordinatorListener* listener) {
+  coordinator_.RemoveListener(listener);
+}
+
 void IxoCoordinator::OpenUrlRules(HWND owner) { ShowUrlRulesWindow(url_rules_host_, owner); }
 
 // --- The settings controller's host ------------------------------------------

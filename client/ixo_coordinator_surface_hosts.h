@@ -111,6 +111,8 @@ class IxoCoordinatorUrlRulesHost final : public IxoUrlRulesWindow::Host {
   IxoSpaceManagerService& SpaceManager() override;
   IxoUrlRuleRouterService& UrlRuleRouter() override;
   std::string ProfileNameById(const std::string& id) override;
+  void AddListener(IxoCoordinatorListener* listener) override;
+  void RemoveListener(IxoCoordinatorListener* listener) override;
 
  private:
   IxoCoordinator& coordinator_;

@@ -673,8 +673,17 @@ LRESULT IxoPrompt::OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, b
 }
 
 void IxoPrompt::KeepScrimUnder() {
-  if (scrim_ && IsWindow(scrim_) && IsAbove(scrim_, Hwnd())) {
-    SetWindowPos(scrim_, Hwnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!scrim_ || !IsWindow(scrim_)) return;
+  constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  if (owner_ && IsAbove(owner_, scrim_)) {
+    // Wine lets an owner brought to the front (a link from another
+    // application opening in it) come over the scrim it owns, which Windows
+    // never does; and it moves a window on the screen only when it goes to
+    // the top. So the scrim goes to the top, then the prompt over it.
+    SetWindowPos(scrim_, HWND_TOP, 0, 0, 0, 0, kKeepPlace);
+    SetWindowPos(Hwnd(), HWND_TOP, 0, 0, 0, 0, kKeepPlace);
+  } else if (IsAbove(scrim_, Hwnd())) {
+    SetWindowPos(scrim_, Hwnd(), 0, 0, 0, 0, kKeepPlace);
   }
 }
 
@@ -758,7 +767,8 @@ int IxoPrompt::RunModal(const MessageFilter& filter) {
       genuineEnter_ = false;
       if (!IsWindow(hwnd)) break;
       // Windows of the owner shown meanwhile (the reveal card) can leave the
-      // scrim over the prompt, and the prompt must stay readable above it.
+      // scrim over the prompt, and the prompt must stay readable above it;
+      // the owner itself may have come over the scrim.
       KeepScrimUnder();
     }
   }

@@ -107,7 +107,15 @@ bool IxoUrlRulesWindow::Create(HWND owner) {
   PlaceOnOwnerMonitor(owner);
   CreateControls();
   LoadRows();
+  host_.AddListener(this);
+  listening_ = true;
   return true;
+}
+
+void IxoUrlRulesWindow::OnCoordinatorEvent(uint32_t event) {
+  // Only the labels follow: the rows stay the private copy read at opening.
+  if (event != kEventSpacesOrRules || !Hwnd()) return;
+  if (list_ && list_->Hwnd()) list_->Relayout();
 }
 
 void IxoUrlRulesWindow::CreateFonts() {
@@ -478,6 +486,8 @@ void IxoUrlRulesWindow::OnFrameStyleChanged() {
 }
 
 void IxoUrlRulesWindow::OnDestroy() {
+  if (listening_) host_.RemoveListener(this);
+  listening_ = false;
   if (g_live == this) g_live = nullptr;
   IxoFramedWindow::OnDestroy();
 }

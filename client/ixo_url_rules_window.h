@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ixo_coordinator_events.h"
 #include "ixo_framed_window.h"
 #include "ixo_url_rule_rows.h"
 
@@ -26,7 +27,7 @@ enum UrlRulesControlId : int {
   kUrlRulesFirstEditId = 1000,
 };
 
-class IxoUrlRulesWindow final : public IxoFramedWindow {
+class IxoUrlRulesWindow final : public IxoFramedWindow, private IxoCoordinatorListener {
  public:
   // What the window reaches of the coordinator.
   class Host {
@@ -35,6 +36,10 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
     virtual IxoUrlRuleRouterService& UrlRuleRouter() = 0;
     // "" when the profile has no name.
     virtual std::string ProfileNameById(const std::string& id) = 0;
+    // The coordinator's listener list, through which the window hears that
+    // Spaces changed.
+    virtual void AddListener(IxoCoordinatorListener* listener) = 0;
+    virtual void RemoveListener(IxoCoordinatorListener* listener) = 0;
 
    protected:
     ~Host() = default;
@@ -72,6 +77,9 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
   LRESULT OnClientMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
+  // A Space renamed, recoloured or deleted anywhere: the rows' target labels
+  // name the Spaces as they are now.
+  void OnCoordinatorEvent(uint32_t event) override;
   void CreateFonts();
   void CreateControls();
   void Layout();
@@ -83,6 +91,7 @@ class IxoUrlRulesWindow final : public IxoFramedWindow {
   bool StillLive(HWND self) const;
 
   Host& host_;  // Not owned; outlives this.
+  bool listening_ = false;
   std::vector<UrlRuleRow> rows_;
   int nextRowId_ = 1;
   std::string baselineSignature_;

@@ -26,6 +26,8 @@
 #include "ixo_omnibox_session.h"
 #include "ixo_pane_chrome.h"
 #include "ixo_popover.h"
+#include "ixo_prompt.h"
+#include "ixo_prompt_variants.h"
 #include "ixo_search_tabs_panel.h"
 #include "ixo_shell_window.h"
 #include "ixo_shell_window_hosts.h"
@@ -1654,6 +1656,122 @@ TEST_F(CoordinatorOmniboxTest, TheSearchChordInASecondWindowClosesTheFirstsPanel
   const auto* stayed = engine_->FindWindow(second->ActiveBrowserId());
   ASSERT_NE(stayed, nullptr);
   EXPECT_EQ(stayed->tabs.size(), 1u) << "the choice opened a tab in the second window";
+}
+
+// What the open-in-Space prompt's run sees of its scrim, from inside its loop.
+struct AskScrimWatch {
+  IxoPrompt* prompt = nullptr;  // lives only while its loop runs
+  std::function<void()> deliver;  // a link from another application
+  std::function<bool()> delivered;
+  std::vector<POINT> points;  // screen points of the window outside the prompt
+  std::vector<COLORREF> undimmed;
+  int phase = 0;  // 0 until dimmed, 1 until the link opened, 2 while dimmed again is awaited
+  bool dimmedBefore = false;
+  bool dimmedAfter = false;
+  bool finished = false;
+  ULONGLONG giveUpAt = 0;
+};
+AskScrimWatch* g_ask_scrim = nullptr;
+
+int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+
+// The X server shows the window dimmed at every light point of before.
+bool ShowsDimmed(const AskScrimWatch& w) {
+  int light = 0;
+  for (size_t i = 0; i < w.points.size(); ++i) {
+    if (Brightness(w.undimmed[i]) < 120) continue;
+    const std::vector<COLORREF> now =
+        ixo_test::XScreenAreaPixels(RECT{w.points[i].x, w.points[i].y, w.points[i].x + 1,
+                                         w.points[i].y + 1});
+    if (now.size() != 1 || Brightness(now[0]) > Brightness(w.undimmed[i]) * 85 / 100) return false;
+    ++light;
+  }
+  return light >= 2;
+}
+
+void CALLBACK WatchAskScrim(HWND, UINT, UINT_PTR id, DWORD) {
+  AskScrimWatch* w = g_ask_scrim;
+  if (!w || !w->prompt || w->finished) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  const ULONGLONG now = GetTickCount64();
+  const bool shown = w->prompt->Hwnd() && IsWindowVisible(w->prompt->Hwnd());
+  if (w->phase == 0 && shown && ShowsDimmed(*w)) {
+    w->dimmedBefore = true;
+    w->phase = 1;
+    w->deliver();
+  } else if (w->phase == 1 && w->delivered()) {
+    w->phase = 2;
+    w->giveUpAt = now + 15000;
+  } else if (w->phase == 2 && shown && ShowsDimmed(*w)) {
+    w->dimmedAfter = true;
+  }
+  if (w->dimmedAfter || now > w->giveUpAt) {
+    RECT window{};
+    GetWindowRect(GetWindow(w->prompt->Hwnd(), GW_OWNER), &window);
+    ixo_test::SaveXScreenAreaPng(window, ixo_test::ExeDir() + L"\\ask_scrim_link.png");
+    KillTimer(nullptr, id);
+    w->finished = true;
+    w->prompt->Finish(w->prompt->spec().cancelIndex);
+  }
+}
+
+void WatchAskPrompt(IxoPrompt* prompt, void* context) {
+  auto* w = static_cast<AskScrimWatch*>(context);
+  w->prompt = prompt;
+  w->giveUpAt = GetTickCount64() + 30000;
+  SetTimer(nullptr, 0, 100, &WatchAskScrim);
+}
+
+// A typed address an ask-every-time rule takes raises the open-in-Space prompt
+// over its window, dimmed; a link another application hands the browser
+// meanwhile opens, and the window stays dimmed under the prompt until it is
+// answered.
+TEST_F(CoordinatorOmniboxTest, TheAskPromptsScrimStaysWhileALinkFromAnotherApplicationOpens) {
+  const std::string start = Serve("/start", "Start Page");
+  const std::string doc = Serve("/ask/doc", "Asked Doc");
+  ASSERT_NO_FATAL_FAILURE(OpenShell(start, "Start Page"));
+  IxoSpace space;
+  space.name = "Work";
+  space.profileId = "Default";
+  const std::string work = coordinator_->services().space_manager().manager()->AddRestoredSpace(space);
+  ASSERT_FALSE(work.empty());
+  coordinator_->services().url_rule_router().AddRule(work, "127.0.0.1", "/ask", true);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return engine_->url_rules_json().find("/ask") != std::string::npos; }, 5000))
+      << engine_->url_rules_json();
+
+  const HWND field = ClickField();
+  ASSERT_NE(field, nullptr);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  AskScrimWatch watch;
+  for (POINT p : {POINT{12, 12}, POINT{client.right / 2, 12}, POINT{client.right - 40, client.bottom - 30},
+                  POINT{30, client.bottom - 30}, POINT{client.right / 2, client.bottom - 20}}) {
+    ClientToScreen(hwnd_, &p);
+    watch.points.push_back(p);
+    const std::vector<COLORREF> pixel = ixo_test::XScreenAreaPixels(RECT{p.x, p.y, p.x + 1, p.y + 1});
+    ASSERT_EQ(pixel.size(), 1u);
+    watch.undimmed.push_back(pixel[0]);
+  }
+  const std::string link = "https://from-another-app.example/";
+  watch.deliver = [&] { engine_->OnLaterStart({link}); };
+  watch.delivered = [&] {
+    return std::any_of(Tabs().begin(), Tabs().end(), [&](const auto& tab) { return tab.url == link; });
+  };
+  g_ask_scrim = &watch;
+  SetPromptObserverForTesting(&WatchAskPrompt, &watch);
+  Xdotool(L"key ctrl+a");
+  ASSERT_NO_FATAL_FAILURE(TypeInto(field, doc));
+  Xdotool(L"key Return");
+  const bool finished = PumpUntil([&] { return watch.finished; }, kPageTimeoutMs);
+  SetPromptObserverForTesting(nullptr, nullptr);
+  g_ask_scrim = nullptr;
+  ASSERT_TRUE(finished) << "the prompt came and went, at phase " << watch.phase;
+  ASSERT_TRUE(watch.dimmedBefore) << "the prompt dims its window";
+  EXPECT_TRUE(watch.delivered()) << "the link opened in the window";
+  EXPECT_TRUE(watch.dimmedAfter) << "the window under the prompt stayed dimmed";
 }
 
 }  // namespace

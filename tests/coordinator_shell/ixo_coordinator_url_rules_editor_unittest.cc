@@ -1,9 +1,11 @@
 // The URL rules editor a real shell window's application menu opens through
 // the coordinator, over the coordinator's own Space manager and rule router:
 // every rule is a row with its own text field and buttons, in view or not,
-// so Tab walks from one rule to the next and what is typed there is saved.
+// so Tab walks from one rule to the next and what is typed there is saved;
+// and a rule's target names its Space as it is now, however it changed.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "common/ixo_test_util.h"
 #include "ixo_built_in_coordinator.h"
 #include "ixo_app_menu.h"
+#include "ixo_i18n.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sign_out_inside_menu.h"
+#include "ixo_space_manager.h"
+#include "ixo_space_manager_service.h"
 #include "ixo_url_rule_router_service.h"
 #include "ixo_url_rules_list.h"
 #include "ixo_url_rules_window.h"
@@ -125,6 +130,95 @@ TEST(CoordinatorUrlRulesEditorTest, EveryRuleHasItsFieldAndButtonsAndTabReachesT
         << i;
   }
 }
+
+// While the editor is open, the Space a rule sends pages to is renamed or
+// deleted elsewhere (another window, sync): the rule's target field says so
+// at once, on the screen and to assistive technology, with the pointer far
+// from it.
+struct SpaceChange {
+  const char* name;
+  const wchar_t* name_on_file;
+  bool (*apply)(IxoSpaceManager& manager, const std::string& space);
+  // The catalogue key of the target field's text afterwards; null for the
+  // new name.
+  const char* label_key;
+};
+
+void PrintTo(const SpaceChange& change, std::ostream* os) { *os << change.name; }
+
+// The field shows the Space's name, then its profile's.
+bool NamesFirst(const HitRect* field, const std::wstring& text) {
+  return field && field->name.compare(0, text.size(), text) == 0;
+}
+
+class CoordinatorUrlRulesEditorSpaceChangeTest : public ::testing::TestWithParam<SpaceChange> {};
+
+TEST_P(CoordinatorUrlRulesEditorSpaceChangeTest, TheRuleTargetNamesTheSpaceAsItIsNow) {
+  BuiltInCoordinator built;
+  ixo_framework::WindowId window = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPlacedShell(built, &window, &shell));
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoSpaceManager* manager = coordinator.services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  SpaceRestoreRecord record;
+  record.name = "Reading";
+  record.profileId = "Default";
+  const std::string space = coordinator.services().space_manager().CreateSpaceFrom(record);
+  ASSERT_FALSE(space.empty());
+  coordinator.services().url_rule_router().AddRule(space, "news.example", "", false);
+
+  ASSERT_NE(shell->menus(), nullptr);
+  ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
+                                     "the URL rules editor to open"));
+  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
+  ASSERT_TRUE(ixo_test::WaitForForeground(editor->Hwnd()));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
+  ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
+  IxoUrlRulesList* list = editor->list();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(editor->rows().size(), 1u);
+  constexpr int kTargetField = 4 * 1 + 2;
+  ASSERT_TRUE(NamesFirst(list->FindHitRect(kTargetField), L"Reading"));
+  RECT field = list->RowLayout(0).targetField;
+  MapWindowPoints(list->Hwnd(), nullptr, reinterpret_cast<POINT*>(&field), 2);
+  const std::vector<COLORREF> before = ixo_test::XScreenAreaPixels(field);
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_TRUE(GetParam().apply(*manager, space)) << GetParam().name;
+  const std::wstring label =
+      GetParam().label_key ? std::wstring(I18nString(GetParam().label_key)) : L"Read later";
+  ASSERT_TRUE(ixo_test::WaitForState(
+      [&] { return NamesFirst(list->FindHitRect(kTargetField), label); },
+      "the target field to name the Space as it is now", 15000));
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        const std::vector<COLORREF> now = ixo_test::XScreenAreaPixels(field);
+        return !now.empty() && now != before;
+      },
+      "the new target label on the screen", 15000));
+  RECT area{};
+  GetWindowRect(editor->Hwnd(), &area);
+  EXPECT_TRUE(ixo_test::SaveScreenAreaPng(
+      area, nullptr, ixo_test::ExeDir() + L"\\url_rules_space_" + GetParam().name_on_file + L".png"));
+  DestroyWindow(editor->Hwnd());
+  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() == nullptr; },
+                                     "the editor to close"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CoordinatorUrlRulesEditorSpaceChangeTest,
+    ::testing::Values(
+        SpaceChange{"renamed", L"renamed",
+                    [](IxoSpaceManager& m, const std::string& id) {
+                      return m.RenameSpace(id, "Read later");
+                    },
+                    nullptr},
+        SpaceChange{"deleted", L"deleted",
+                    [](IxoSpaceManager& m, const std::string& id) { return m.DeleteSpace(id); },
+                    "sidebar.urlRulesEditor.target.unavailablePlaceholder"}),
+    [](const ::testing::TestParamInfo<SpaceChange>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ixo_client

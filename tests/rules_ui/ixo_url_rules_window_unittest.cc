@@ -58,6 +58,8 @@ class UrlRulesWindowTest : public ::testing::Test, public IxoUrlRulesWindow::Hos
   IxoSpaceManagerService& SpaceManager() override { return spaces_; }
   IxoUrlRuleRouterService& UrlRuleRouter() override { return router_; }
   std::string ProfileNameById(const std::string&) override { return std::string(); }
+  void AddListener(IxoCoordinatorListener*) override {}
+  void RemoveListener(IxoCoordinatorListener*) override {}
 
   IxoUrlRulesWindow* Open() {
     ShowUrlRulesWindow(*this, nullptr);
