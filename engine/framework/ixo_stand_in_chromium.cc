@@ -347,6 +347,10 @@ const ChromiumPageState* ChromiumPages::State(TabId tab) const {
   return it == pages_.end() ? nullptr : &it->second->state;
 }
 
+void ChromiumPages::NavigationHeld(TabId tab) {
+  if (Page* page = FindPage(tab)) page->state.loading = false;
+}
+
 std::string ChromiumPages::SessionOf(TabId tab) const {
   auto it = pages_.find(tab);
   return it == pages_.end() ? std::string() : it->second->session_id;

@@ -167,6 +167,9 @@ class ChromiumPages {
   void ClosePage(ixo_framework::TabId tab);
   bool HasPage(ixo_framework::TabId tab) const;
   const ChromiumPageState* State(ixo_framework::TabId tab) const;
+  // A navigation held before its request went out: the page stays as it was,
+  // not loading.
+  void NavigationHeld(ixo_framework::TabId tab);
 
   // `checked`: offered to OnTopLevelNavigation first while navigations are
   // checked; false for an address the engine was told where to open.

@@ -396,7 +396,9 @@ void IxoStandInFramework::DeliverArrival(WindowId window) {
   Event("{\"event\":\"windowCreated\",\"window\":" + std::to_string(w->id) +
         ",\"token\":" + std::to_string(w->token) + ",\"kind\":" + std::to_string(w->kind) +
         ",\"profile\":" + JsonQuote(w->profile) + "}");
+  w->arriving = true;
   if (delegate_) delegate_->OnBrowserWindowCreated(&info);
+  if (WindowModel* still = Find(window)) still->arriving = false;
   if (window_reports_ && Find(window)) window_reports_(window, kWindowCreated);
   // Then it shows the new browser, activated, as the engine does with every
   // window it makes; its host decides how.
@@ -1153,6 +1155,21 @@ void IxoStandInFramework::OpenUrlFromAddressField(WindowId window, const char* u
 }
 
 void IxoStandInFramework::OpenUrlInWindow(WindowId window, const char* url) {
+  // The first page asked for while its host takes a new window in shows in
+  // place of the new tab the window was made with: the window opens at the
+  // pages it was asked for, not beside an empty tab.
+  WindowModel* w = Find(window);
+  if (w && w->arriving && w->tabs.size() == 1 && w->tabs.front().url == kDefaultNewTabUrl &&
+      url && *url) {
+    TabModel& t = w->tabs.front();
+    t.url = TabUrlOrNewTab(url);
+    t.title = t.url;
+    // A page of its own, so that the empty one is not left behind it.
+    if (chromium_) chromium_->ClosePage(t.id);
+    AttachPage(*w, t);
+    Changed(*w, 2);
+    return;
+  }
   OpenUrlInNewTab(window, url);
 }
 

@@ -234,8 +234,9 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
     TabId opener_tab = 0;
     bool explicit_request = false;  // a peek the user asked for, not an automatic one
     UndoInfo undo;
-    // Reported to the client once.
+    // Reported to the client once; `arriving` while its host takes it in.
     bool arrived = false;
+    bool arriving = false;
     // Where the window stood while its host was not maximised.
     RECT normal_bounds{};
     // The tabs closed in the window, the last closed last.
@@ -853,6 +854,10 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
                      const std::string& groups_json);
   // Groups whose last tab left are gone, as the engine's are.
   static void DropEmptyGroups(WindowModel& w);
+  // The positions of the listed tabs, ascending, each once.
+  static std::vector<size_t> PositionsOf(const WindowModel& w, const std::vector<TabId>& ids);
+  static void MoveTabsIntoGroup(WindowModel& w, const std::vector<size_t>& at, size_t destination,
+                                const std::string& token);
   void Repaint(const WindowModel& w);
   std::string ParkedListJsonOf(const std::vector<std::string>& profiles) const;
   // Chromium pages (ixo_stand_in_pages.cc).
@@ -901,6 +906,8 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   POINT page_press_{};
   // The page window whose leaving the pointer is tracked, null for none.
   HWND tracking_leave_ = nullptr;
+  // The page the pointer last moved over, 0 for none.
+  TabId pointer_tab_ = 0;
   DWORD page_press_at_ = 0;
   // A page the opener's page opened becomes a tab after the opener
   // (ixo_stand_in_opened_tabs.cc).

@@ -248,6 +248,7 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   if (!t || !chromium_->HasPage(t->id)) return false;
   if (msg == WM_MOUSELEAVE) {
     tracking_leave_ = nullptr;
+    pointer_tab_ = 0;
     if (w->status_tab) chromium_->PointerLeft(w->status_tab);
     return true;
   }
@@ -262,6 +263,13 @@ bool IxoStandInFramework::PageInput(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
   TabId tab = t->id;
   if (mouse) {
     tab = PaneInput(*w, msg, tab, &at);
+    // Each pane is a view of its own: the pointer passing on to another
+    // pane, or onto the bar between them, leaves the page it was over.
+    if (msg == WM_MOUSEMOVE) {
+      if (pointer_tab_ && pointer_tab_ != tab && chromium_->HasPage(pointer_tab_))
+        chromium_->PointerLeft(pointer_tab_);
+      pointer_tab_ = tab;
+    }
     if (!tab || !chromium_->HasPage(tab)) return true;
   }
   const int x = at.x;

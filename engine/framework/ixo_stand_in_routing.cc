@@ -159,12 +159,15 @@ bool IxoStandInFramework::RouteTopLevelNavigation(TabId tab, const std::string& 
   auto transition = pending_transition_.find(tab);
   const bool typed = transition != pending_transition_.end() && transition->second == "typed";
   if (transition != pending_transition_.end()) pending_transition_.erase(transition);
-  // The page stays: the tab shows again what its page shows.
+  // The page stays: the tab shows again what its page shows, and loads
+  // nothing while the client decides where the address goes.
   if (TabModel* t = FindTab(*w, tab)) {
+    if (chromium_) chromium_->NavigationHeld(tab);
     const ChromiumPageState* state = chromium_ ? chromium_->State(tab) : nullptr;
     const bool blank = !state || state->url.empty() || state->url == "about:blank";
     t->url = blank ? std::string(kDefaultNewTabUrl) : state->url;
     t->title = blank ? std::string("New Tab") : (state->title.empty() ? state->url : state->title);
+    t->loading = false;
     Changed(*w, 2);
   }
   const WindowId window = w->id;

@@ -92,6 +92,38 @@ const FlatJsonValue* FieldOf(const FlatJsonObject& object, const char* name) {
 
 }  // namespace
 
+std::vector<size_t> IxoStandInFramework::PositionsOf(const WindowModel& w,
+                                                     const std::vector<TabId>& ids) {
+  std::set<size_t> at;
+  for (TabId id : ids)
+    for (size_t i = 0; i < w.tabs.size(); ++i)
+      if (w.tabs[i].id == id) at.insert(i);
+  return std::vector<size_t>(at.begin(), at.end());
+}
+
+// The tabs at `at` (ascending) become one run of the group, in their order,
+// standing where position `destination` of the tab strip was.
+void IxoStandInFramework::MoveTabsIntoGroup(WindowModel& w, const std::vector<size_t>& at,
+                                            size_t destination, const std::string& token) {
+  if (at.empty()) return;
+  const TabId active_id = w.tabs.empty() ? 0 : w.tabs[std::min(w.active, w.tabs.size() - 1)].id;
+  std::vector<TabModel> moving, rest;
+  size_t insert = 0;
+  for (size_t i = 0; i < w.tabs.size(); ++i) {
+    if (std::binary_search(at.begin(), at.end(), i)) {
+      moving.push_back(w.tabs[i]);
+      moving.back().group_token = token;
+    } else {
+      if (i < destination) ++insert;
+      rest.push_back(w.tabs[i]);
+    }
+  }
+  rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(insert), moving.begin(), moving.end());
+  w.tabs = std::move(rest);
+  for (size_t i = 0; i < w.tabs.size(); ++i)
+    if (w.tabs[i].id == active_id) w.active = i;
+}
+
 void IxoStandInFramework::DropEmptyGroups(WindowModel& w) {
   std::set<std::string> used;
   for (const TabModel& t : w.tabs) used.insert(t.group_token);
@@ -261,14 +293,19 @@ const char* IxoStandInFramework::CreateTabGroup(WindowId window, const char* tab
   WindowModel* w = Find(window);
   const std::optional<std::vector<TabId>> ids = TabIdList(tab_ids_json);
   if (!w || !ids) return nullptr;
-  std::vector<TabModel*> tabs;
-  for (TabId id : *ids)
-    if (TabModel* t = FindTab(*w, id)) tabs.push_back(t);
-  if (tabs.empty()) return nullptr;
+  std::vector<size_t> at = PositionsOf(*w, *ids);
+  if (at.empty()) return nullptr;
+  // The group gathers right after the first of its tabs, or after the
+  // group that tab leaves, as the engine's tab strip does.
+  const std::string left = w->tabs[at.front()].group_token;
+  size_t destination = at.front() + 1;
+  while (destination < w->tabs.size() && !left.empty() &&
+         w->tabs[destination].group_token == left)
+    ++destination;
   GroupModel group;
   group.token = "group-" + std::to_string(next_group_++);
-  for (TabModel* t : tabs) t->group_token = group.token;
   w->groups.push_back(group);
+  MoveTabsIntoGroup(*w, at, destination, group.token);
   DropEmptyGroups(*w);
   answer_ = group.token;
   Changed(*w, 6);
@@ -281,16 +318,38 @@ bool IxoStandInFramework::AddTabsToGroup(WindowId window, const char* group_toke
   const std::string token = TextOf(group_token);
   const std::optional<std::vector<TabId>> ids = TabIdList(tab_ids_json);
   if (!w || !FindGroup(*w, group_token) || !ids) return false;
-  bool any = false;
-  for (TabId id : *ids) {
-    if (TabModel* t = FindTab(*w, id)) {
-      t->group_token = token;
-      any = true;
+  const std::vector<size_t> at = PositionsOf(*w, *ids);
+  if (at.empty()) return false;
+  size_t first = w->tabs.size(), last = 0;
+  for (size_t i = 0; i < w->tabs.size(); ++i) {
+    if (w->tabs[i].group_token != token) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  // Tabs before the group join it at its start, tabs after it at its end;
+  // the ones among its tabs stay where they are.
+  if (first >= w->tabs.size()) {
+    // A group with no tab left gathers them as a new one would.
+    MoveTabsIntoGroup(*w, at, at.front() + 1, token);
+  } else {
+    std::vector<size_t> before, after;
+    for (size_t i : at) {
+      if (i < first) {
+        before.push_back(i);
+      } else if (i > last) {
+        after.push_back(i);
+      } else {
+        w->tabs[i].group_token = token;
+      }
     }
+    // Moving the tabs before the group leaves the group's positions as they
+    // are, so its end still holds for the tabs after it.
+    MoveTabsIntoGroup(*w, before, first, token);
+    MoveTabsIntoGroup(*w, after, last + 1, token);
   }
   DropEmptyGroups(*w);
-  if (any) Changed(*w, 6);
-  return any;
+  Changed(*w, 6);
+  return true;
 }
 
 bool IxoStandInFramework::RemoveTabsFromGroup(WindowId window, const char* tab_ids_json) {

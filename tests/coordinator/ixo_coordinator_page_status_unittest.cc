@@ -151,6 +151,72 @@ TEST_F(CoordinatorPageStatusTest, ThePointerOnALinkShowsItsAddressInTheBubbleOut
   }
 }
 
+// A window showing a split: the pointer going from a link in the first pane
+// straight into the second pane takes the bubble away, as leaving the link
+// does; the second pane's own link then shows in it.
+TEST_F(CoordinatorPageStatusTest, ThePointerLeavingAPanesLinkForTheOtherPaneTakesTheBubbleAway) {
+  const std::string url = Serve("/links", kLinks);
+  // The window opens away from the pointer.
+  ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove 5 5"));
+  ASSERT_NO_FATAL_FAILURE(OpenPage(url, "Links"));
+  const TabId first = engine_->FindWindow(window_)->tabs[0].id;
+  TabId second = 0;
+  engine_->OpenTab(&second, window_, Serve("/other", kLinks).c_str());
+  ASSERT_GT(second, 0);
+  const char* split = engine_->CreateSplit(window_, first, second, "vertical");
+  ASSERT_TRUE(split && *split);
+  ASSERT_TRUE(engine_->ActivateTab(window_, first));
+  auto pane = [&](TabId tab) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(engine_->GetTabPaneRect(window_, tab, &l, &t, &r, &b));
+    return RECT{l, t, r, b};
+  };
+  // Both panes show their pages: the middle link's blue in each.
+  auto shows_link = [&](TabId tab) {
+    const RECT r = pane(tab);
+    if (r.right - r.left < 320) return false;
+    HDC dc = GetDC(nullptr);
+    const COLORREF c = GetPixel(dc, r.left + 310, r.top + 210);
+    ReleaseDC(nullptr, dc);
+    return GetRValue(c) > 0xd0 && GetRValue(c) < 0xf8 && GetBValue(c) > 0xf0;
+  };
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return shows_link(first) && shows_link(second); },
+                                     "both panes to show their pages", kPageTimeoutMs));
+  IxoStatusBubble& bubble = shell_->status_bubble();
+  auto move = [&](TabId tab, int x, int y) {
+    const RECT r = pane(tab);
+    ASSERT_TRUE(ixo_test::RunXdotool(L"mousemove " + At(POINT{r.left + x, r.top + y})));
+  };
+  auto wait_for_text = [&](const std::string& path) {
+    const std::wstring text = Utf8ToWide(server_->HttpUrl(path));
+    return ixo_test::WaitForState(
+        [&] { return bubble.text() == text && bubble.window() && IsWindowVisible(bubble.window()); },
+        "the bubble to show the link's address", 15000);
+  };
+  // From plain page onto the link: the pointer may rest where the link is.
+  move(first, 100, 100);
+  move(first, 330, 230);
+  ASSERT_TRUE(wait_for_text("/target/mid")) << "text \"" << WideToUtf8(bubble.text()) << "\"";
+  Screenshot(L"page-status-split-link.png");
+  // Straight onto plain page of the second pane.
+  move(second, 100, 100);
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] { return bubble.text().empty() && !(bubble.window() && IsWindowVisible(bubble.window())); },
+      "the bubble to go", 15000))
+      << "text \"" << WideToUtf8(bubble.text()) << "\"";
+  Screenshot(L"page-status-split-other-pane.png");
+  // From the first pane's link straight onto the second pane's.
+  move(first, 330, 230);
+  ASSERT_TRUE(wait_for_text("/target/mid"));
+  move(second, 330, 230);
+  EXPECT_TRUE(ixo_test::WaitForState(
+      [&] {
+        return bubble.text() == Utf8ToWide(server_->HttpUrl("/target/mid")) &&
+               engine_->FindWindow(window_)->status_tab == second;
+      },
+      "the second pane's link to be the status", 15000));
+}
+
 TEST_F(CoordinatorPageStatusTest, CtrlShiftSDocksTheSidebarExtensionsOwnPageBesideTheTab) {
   ASSERT_NO_FATAL_FAILURE(OpenPage(Serve("/origin", "<!doctype html><title>Origin page</title>"),
                                    "Origin page"));

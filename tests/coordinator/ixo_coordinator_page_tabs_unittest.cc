@@ -25,6 +25,14 @@
 #include "ixo_shell_window_hosts.h"
 #include "ixo_sidebar_view_access.h"
 #include "ixo_tab_switch.h"
+#include "ixo_prompt_variants.h"
+#include "ixo_themed_menu.h"
+#include "ixo_space_manager.h"
+#include "ixo_url_rule_router_service.h"
+#include "common/ixo_shown_whole.h"
+#include "ixo_omnibox_session_access.h"
+#include "ixo_prompt.h"
+#include "ixo_text_conversion.h"
 #include "server/ixo_test_server_client.h"
 
 namespace ixo_client {
@@ -351,6 +359,130 @@ TEST_F(CoordinatorPageTabsTest, OpenAsSplitShowsBothPanesAndAClickReachesThePane
   }, kPageTimeoutMs));
   EXPECT_TRUE(WaitForColour(Middle(left_pane), RGB(200, 0, 0))) << "both stay shown";
   EXPECT_TRUE(WaitForColour(Middle(right_pane), RGB(0, 0, 200)));
+}
+
+// The open-in-Space prompt over the window: `at_open` runs as it is made
+// (the window under it is shown as it is then, greyed), `look` once it shows,
+// inside its loop; then Escape keeps the page.
+struct PromptWatch {
+  IxoPrompt* prompt = nullptr;  // the last prompt made, gone once it closes
+  HWND shown = nullptr;         // its window, once looked at
+  std::function<void()> at_open, look;
+  bool looked = false;
+  static inline PromptWatch* current = nullptr;
+  static void Observe(IxoPrompt* prompt, void* context) {
+    auto* self = static_cast<PromptWatch*>(context);
+    self->prompt = prompt;
+    if (self->at_open) self->at_open();
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    PromptWatch* self = current;
+    if (!self || self->looked || !self->prompt) return;
+    const HWND hwnd = self->prompt->Hwnd();
+    if (!IsWindowVisible(hwnd) || IsRevealing(hwnd) || !ixo_test::IsShownWhole(hwnd)) return;
+    self->looked = true;
+    self->shown = hwnd;
+    if (self->look) self->look();
+    ixo_test::RunXdotool(L"key Escape");
+  }
+};
+
+// A link a URL rule sends to another Space, clicked for real: the Space's new
+// browser in this window opens at the page alone, with no empty tab beside
+// it; and the page a rule that asks keeps while its prompt is up shows as
+// loaded (reload, not stop) under the prompt.
+TEST_F(CoordinatorPageTabsTest, ARoutedLinkOpensAloneInItsSpaceAndAnAskedOneShowsNoLoading) {
+  IxoSpaceManager* manager = coordinator_->services().space_manager().manager();
+  ASSERT_NE(manager, nullptr);
+  IxoSpace trip;
+  trip.name = "Trip";
+  trip.profileId = "Default";
+  const std::string trip_id = manager->AddRestoredSpace(trip);
+  ASSERT_FALSE(trip_id.empty());
+  const std::string routed = Serve("/trip/page", ColouredPage("Trip page", "rgb(0,160,0)"));
+  const std::string asked = Serve("/ask/page", ColouredPage("Asked page", "rgb(0,0,200)"));
+  IxoUrlRuleRouterService& router = coordinator_->services().url_rule_router();
+  router.AddRule(trip_id, "127.0.0.1", "/trip", false);
+  router.AddRule(trip_id, "127.0.0.1", "/ask", true);
+  ASSERT_TRUE(PumpUntil([&] { return engine_->url_rules_json().find("/ask") != std::string::npos; },
+                        5000))
+      << engine_->url_rules_json();
+
+  // Asked first: the prompt comes up over the window that keeps its page,
+  // for a clicked link and for the address typed into the field.
+  const std::string asking = Serve("/asking", ColouredPage("Asking page", "rgb(200,0,0)",
+                                                           "<a id=hit href='" + asked + "'>go</a>"));
+  struct Case {
+    const char* how;
+    std::function<void()> go;
+  };
+  const Case cases[] = {
+      {"a clicked link", [&] { Click(Middle(Content())); }},
+      {"a typed address",
+       [&] {
+         ASSERT_TRUE(ixo_test::RunXdotool(L"key ctrl+l"));
+         ASSERT_TRUE(PumpUntil([&] { return shell_->AddressFieldFocused(); }, 15000));
+         ASSERT_TRUE(ixo_test::RunXdotool(L"type --delay 20 " + Utf8ToWide(asked)));
+         ASSERT_TRUE(ixo_test::RunXdotool(L"key Return"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    OpenShell(asking, "Asking page");
+    ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0)));
+    PromptWatch watch;
+    bool cache_loading = true, field_loading = true;
+    watch.at_open = [&] {
+      const ixo_framework::WindowSnapshot* page = coordinator_->window_cache().Find(window_);
+      cache_loading = !page || page->loading;
+      field_loading = shell_->omnibox_session() && shell_->omnibox_session()->IsActiveTabLoading();
+    };
+    watch.look = [&] { Screenshot(L"coordinator_routing_prompt.png"); };
+    PromptWatch::current = &watch;
+    SetPromptObserverForTesting(&PromptWatch::Observe, &watch);
+    const UINT_PTR tick = SetTimer(nullptr, 0, 100, &PromptWatch::Tick);
+    c.go();
+    const bool looked = PumpUntil([&] { return watch.looked && !IsWindow(watch.shown); },
+                                  kPageTimeoutMs);
+    KillTimer(nullptr, tick);
+    SetPromptObserverForTesting(nullptr, nullptr);
+    PromptWatch::current = nullptr;
+    ASSERT_TRUE(looked) << "the prompt did not come and go";
+    EXPECT_FALSE(cache_loading) << "the page under the prompt reads as loading";
+    EXPECT_FALSE(field_loading) << "the address field shows the page loading";
+    // Kept here: the asked page loads in the window.
+    EXPECT_TRUE(PumpUntil([&] {
+      return std::any_of(Tabs().begin(), Tabs().end(),
+                         [](const auto& t) { return t.title == "Asked page"; });
+    }, kPageTimeoutMs));
+  }
+
+  // Not asked: the page goes to a new browser of the Space in this window.
+  const std::string opener = Serve("/trip-opener", ColouredPage("Opener page", "rgb(200,0,0)",
+                                                                "<a id=hit href='" + routed +
+                                                                    "'>go</a>"));
+  OpenShell(opener, "Opener page");
+  ASSERT_TRUE(WaitForColour(Middle(Content()), RGB(200, 0, 0)));
+  const WindowId source = window_;
+  Click(Middle(Content()));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return shell_->CurrentSpaceId() == trip_id && shell_->ActiveBrowserId() > 0 &&
+                   shell_->ActiveBrowserId() != source; },
+      kPageTimeoutMs))
+      << "the window did not go to the Space's browser";
+  const WindowId space_browser = shell_->ActiveBrowserId();
+  auto titles = [&] {
+    std::string text;
+    for (const auto& t : engine_->FindWindow(space_browser)->tabs) text += "[" + t.title + "]";
+    return text;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return titles() == "[Trip page]"; }, kPageTimeoutMs)) << titles();
+  window_ = space_browser;
+  EXPECT_TRUE(WaitForColour(Middle(Content()), RGB(0, 160, 0))) << "the routed page is shown";
+  EXPECT_TRUE(PumpUntil([&] { return View()->TabRows().size() == 1; }, 5000))
+      << View()->TabRows().size() << " rows in the Space's sidebar";
+  Screenshot(L"coordinator_routed_page.png");
+  EXPECT_EQ(engine_->FindWindow(source)->tabs.at(0).title, "Opener page") << "the page stayed";
 }
 
 TEST_F(CoordinatorPageTabsTest, HeldCtrlTabShowsEachTabsPagePictureInItsTile) {

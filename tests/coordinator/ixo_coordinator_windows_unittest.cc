@@ -39,11 +39,14 @@ class IxoCoordinatorWindowsTest : public IxoCoordinatorTest {
     if (!url.empty()) request.urls.push_back(url);
     return request;
   }
+  // The pages opened in the window: its tabs but the empty new tab it was
+  // made with (the first page opened as it arrives takes that tab's place).
   std::vector<std::string> OpenedIn(WindowId window) const {
     std::vector<std::string> urls;
     const auto* model = engine_->FindWindow(window);
     if (!model) return urls;
-    for (size_t i = 1; i < model->tabs.size(); ++i) urls.push_back(model->tabs[i].url);
+    for (const auto& tab : model->tabs)
+      if (tab.url != ixo_engine::kDefaultNewTabUrl) urls.push_back(tab.url);
     return urls;
   }
   // The newest engine window.

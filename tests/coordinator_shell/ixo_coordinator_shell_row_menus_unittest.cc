@@ -581,6 +581,60 @@ TEST_F(IxoCoordinatorShellRowMenusTest, ATabRowsMenuSplitsItWithTheCurrentRowAnd
   })) << "alpha and the current beta share a split";
 }
 
+// A tab row's menu puts the tab in a group the window already has, with real
+// clicks through its submenu: the tab joins the group's tabs, and the sidebar
+// shows it under the group's header beside them, not where it stood.
+TEST_F(IxoCoordinatorShellRowMenusTest, ATabAddedToAGroupFromItsMenuJoinsTheGroupsRows) {
+  MakeShell();
+  const TabId first = ActiveTab();
+  const TabId alpha = OpenTab("https://alpha.example/");
+  const TabId beta = OpenTab("https://beta.example/");
+  const std::string ids = "[" + std::to_string(first) + "]";
+  const char* made = engine_->CreateTabGroup(window_, ids.c_str());
+  ASSERT_NE(made, nullptr);
+  const std::string group = made;
+  engine_->SetTabGroupTitle(window_, group.c_str(), "Research");
+  Sync();
+  ASSERT_TRUE(PumpUntil([&] { return View()->GroupHeaders().size() == 1; }));
+
+  POINT at = RowOf(beta);
+  ClientToScreen(shell_->window_handle(), &at);
+  ASSERT_EQ(ClickAndPickMenuPath(at, 3, {I18nString("contextMenu.addToGroup"), L"Research (1)"}),
+            "");
+  // The sidebar's rows, top to bottom: the group's header ("G"), then each
+  // tab by name, grouped ones marked.
+  auto rows = [&] {
+    struct Placed {
+      LONG top;
+      std::string name;
+    };
+    std::vector<Placed> placed;
+    for (const SidebarGroupHeaderInfo& h : View()->GroupHeaders())
+      placed.push_back({h.rect.top, "G"});
+    for (const SidebarTabRow& row : View()->TabRows()) {
+      if (row.panes.empty()) continue;
+      const TabId tab = row.panes[0].tabId;
+      const auto* t = EngineTab(tab);
+      const std::string name = tab == first ? "first" : tab == alpha ? "alpha" : tab == beta ? "beta" : "?";
+      placed.push_back({row.rect.top, t && t->group_token == group ? name + "*" : name});
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    std::string text;
+    for (const Placed& p : placed) {
+      if (!text.empty()) text.push_back(' ');
+      text.append(p.name);
+    }
+    return text;
+  };
+  EXPECT_TRUE(PumpUntil([&] {
+    Sync();
+    return rows() == "G first* beta* alpha";
+  }, 15000)) << rows();
+  EXPECT_EQ(EngineTabs(), (std::vector<TabId>{first, beta, alpha}));
+  ScreenshotWindow(L"coordinator_tab_joins_group.png");
+}
+
 // A pinned tile and a bookmark row whose tabs are open: their menus mute and
 // unmute those tabs, and the window names each tab's kind from its binding.
 TEST_F(IxoCoordinatorShellRowMenusTest, SavedRowsWithOpenTabsMuteThemAndNameTheirKind) {

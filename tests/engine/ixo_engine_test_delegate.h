@@ -108,7 +108,10 @@ class RecordingEngineDelegate final : public IxoFrameworkDelegate {
     a.restored_from = info->restored_from;
     arrivals.push_back(a);
     order.push_back("created:" + std::to_string(a.window));
+    if (on_created) on_created(a);
   }
+  // Runs inside OnBrowserWindowCreated, as a host taking the window in.
+  std::function<void(const Arrival&)> on_created;
   void OnBrowserWindowClosing(WindowId window) override {
     closings.push_back(window);
     order.push_back("closing:" + std::to_string(window));

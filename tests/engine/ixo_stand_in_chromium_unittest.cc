@@ -9,6 +9,7 @@
 #include "ixo_chromium_test_fixture.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -699,6 +700,86 @@ TEST_F(ChromiumPagesTest, TwoTabsAreTwoIndependentTargets) {
     return fw_->DevToolsHttpGet("/json/list", &now) &&
            now.body.find(t2) == std::string::npos && now.body.find(t1) != std::string::npos;
   }, kPageTimeoutMs));
+}
+
+// "[1,2]" of the ids.
+std::string TabIdsJson(const std::vector<TabId>& ids) {
+  std::string list;
+  for (TabId id : ids) {
+    list.push_back(list.empty() ? '[' : ',');
+    list.append(std::to_string(id));
+  }
+  list.push_back(']');
+  return list;
+}
+
+// Tabs put in a group gather next to each other, as the engine's tab strip
+// keeps a group's tabs together: a new group at the first of its tabs (after
+// the group that tab leaves), tabs joining a group at its near end. The
+// snapshot lists the tabs in that order, each still showing its own page.
+TEST_F(ChromiumPagesTest, TabsPutInAGroupGatherNextToEachOtherWithTheirPages) {
+  const char* const names[] = {"A", "B", "C", "D", "E"};
+  std::vector<std::string> urls;
+  for (const char* name : names)
+    urls.push_back(Page(std::string("/tab-") + name,
+                        std::string("<!doctype html><title>") + name + "</title>"));
+  struct Case {
+    const char* what;
+    // Each step: the tabs (by name) and the group they join, "" for a new one
+    // and "=N" for the group the N-th step made.
+    std::vector<std::pair<std::string, std::string>> steps;
+    std::string order;   // titles, the grouped ones as "name:step"
+  };
+  const Case cases[] = {
+      {"a new group of scattered tabs", {{"ACE", ""}}, "A:0 C:0 E:0 B D"},
+      {"listed out of order", {{"DB", ""}}, "A B:0 D:0 C E"},
+      {"joining before and after a group", {{"C", ""}, {"AE", "=0"}}, "B A:0 C:0 E:0 D"},
+      {"joining at both ends of a gathered group", {{"DB", ""}, {"EA", "=0"}},
+       "A:0 B:0 D:0 E:0 C"},
+      {"leaving one group for a new one", {{"AB", ""}, {"A", ""}}, "B:0 A:1 C D E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowId w = OpenWindow(urls[0]);
+    std::map<std::string, TabId> ids;
+    ids["A"] = Tab(w, 0).id;
+    for (size_t i = 1; i < urls.size(); ++i) {
+      TabId id = 0;
+      fw_->OpenTab(&id, w, urls[i].c_str());
+      ASSERT_GT(id, 0);
+      ids[names[i]] = id;
+    }
+    std::vector<std::string> tokens;
+    for (const auto& [tabs, group] : c.steps) {
+      std::vector<TabId> listed;
+      for (char name : tabs) listed.push_back(ids[std::string(1, name)]);
+      const std::string list = TabIdsJson(listed);
+      if (group.empty()) {
+        const char* token = fw_->CreateTabGroup(w, list.c_str());
+        ASSERT_TRUE(token && *token);
+        tokens.push_back(token);
+      } else {
+        ASSERT_TRUE(fw_->AddTabsToGroup(w, tokens.at(std::stoul(group.substr(1))).c_str(),
+                                        list.c_str()));
+      }
+    }
+    // What the client is told: every tab with its page's title, in order.
+    auto order = [&] {
+      std::string text;
+      for (const auto& tab : LastSnapshot(w).tabs) {
+        if (!text.empty()) text += " ";
+        text += tab.title;
+        for (size_t g = 0; g < tokens.size(); ++g) {
+          if (tab.group_token != tokens[g]) continue;
+          text.push_back(':');
+          text.append(std::to_string(g));
+        }
+      }
+      return text;
+    };
+    EXPECT_TRUE(PumpMessagesUntil([&] { return order() == c.order; }, kPageTimeoutMs))
+        << "order \"" << order() << "\", want \"" << c.order << "\"";
+  }
 }
 
 TEST_F(ChromiumPagesTest, ACrashedPageIsReportedAndANavigationBringsItBack) {

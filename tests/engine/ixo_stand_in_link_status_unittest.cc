@@ -99,6 +99,62 @@ TEST_F(StandInLinkStatusTest, ATabSwitchedAwayFromTakesItsLinkAlong) {
   EXPECT_TRUE(WaitForStatus(w, "")) << "the status stayed with the tab left";
 }
 
+// Each pane of a split is a page of its own: the pointer going from a link in
+// one pane straight into the other leaves that link, so the window's status
+// is emptied and the link no longer shows as hovered; the other pane's link
+// is then the status.
+TEST_F(StandInLinkStatusTest, ThePointerPassingIntoAnotherPaneLeavesTheFirstPanesLink) {
+  const std::string links = Page("/links", kLinks);
+  const std::string next = Page("/next", "<!doctype html><title>Next</title><body>next");
+  const std::string other = Page("/other-links", std::string(kLinks) + "<title>Other</title>");
+  const WindowId w = OpenWindow(links);
+  ASSERT_TRUE(WaitForTitle(w, "Links"));
+  const TabId first = Tab(w, 0).id;
+  TabId second = 0;
+  fw_->OpenTab(&second, w, other.c_str());
+  ASSERT_GT(second, 0);
+  const char* split = fw_->CreateSplit(w, first, second, "vertical");
+  ASSERT_TRUE(split && *split);
+  ASSERT_TRUE(fw_->ActivateTab(w, first));
+  auto pane = [&](TabId tab) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    EXPECT_TRUE(fw_->GetTabPaneRect(w, tab, &l, &t, &r, &b));
+    return RECT{l, t, r, b};
+  };
+  auto move = [&](TabId tab, int x, int y) {
+    const RECT r = pane(tab);
+    ASSERT_TRUE(RunHost("xdotool mousemove " + std::to_string(r.left + x) + " " +
+                        std::to_string(r.top + y)));
+  };
+  // Both panes painted: their white pages, not the blank before them.
+  for (TabId tab : {first, second})
+    ASSERT_TRUE(WaitForValue(tab, "document.readyState", "complete"));
+  ASSERT_TRUE(PumpMessagesUntil(
+      [&] {
+        const RECT a = pane(first), b = pane(second);
+        HDC dc = GetDC(nullptr);
+        const bool painted = Near(GetPixel(dc, a.left + 150, a.bottom - 40), RGB(255, 255, 255)) &&
+                             Near(GetPixel(dc, b.left + 150, b.bottom - 40), RGB(255, 255, 255));
+        ReleaseDC(nullptr, dc);
+        return painted;
+      },
+      kPageTimeoutMs));
+  const std::string hovered = "document.querySelector('#one').matches(':hover')";
+  move(first, 60, 40);
+  ASSERT_TRUE(WaitForStatus(w, next + "?from=one")) << "on the first pane's link";
+  ASSERT_TRUE(WaitForValue(first, hovered, "true"));
+  // Straight onto plain page in the second pane.
+  move(second, 150, pane(second).bottom - pane(second).top - 40);
+  EXPECT_TRUE(WaitForStatus(w, "")) << "the first pane's link stayed the status";
+  EXPECT_TRUE(WaitForValue(first, hovered, "false"));
+  // And straight from the first pane's link onto the second pane's.
+  move(first, 60, 40);
+  ASSERT_TRUE(WaitForStatus(w, next + "?from=one"));
+  move(second, 40, 140);
+  EXPECT_TRUE(WaitForStatus(w, "https://other.example/deep/path"));
+  EXPECT_TRUE(WaitForValue(first, hovered, "false"));
+}
+
 // The built-in sidebar extension: listed when installed, its page beside a
 // tab names that tab; the engine without it lists nothing of it.
 TEST_F(StandInLinkStatusTest, TheSidebarExtensionIsListedAndItsPageServedBesideATab) {

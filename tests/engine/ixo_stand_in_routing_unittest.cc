@@ -156,5 +156,94 @@ TEST_F(StandInRoutingTest, TypedAndScriptedAddressesAreRoutedAndTheClientsOwnLoa
   EXPECT_EQ(routed_.size(), 3u);
 }
 
+// A held navigation leaves the page as it was: by the time the client is
+// asked where the address goes (a prompt may stay up for long), the tab no
+// longer reads as loading, and it stays so.
+TEST_F(StandInRoutingTest, AHeldNavigationLeavesThePageNotLoading) {
+  WindowId w = OpenStart();
+  std::vector<bool> loading_when_asked;
+  auto note = [&] { loading_when_asked.push_back(LastSnapshot(w).loading || Tab(w, 0).loading); };
+  delegate_.route_navigation2 = [&](const char*, const char*, int64_t) { note(); };
+  delegate_.queue_route_request = [&](const char*, const char*, int64_t, int32_t) { note(); };
+  struct Case {
+    const char* how;
+    std::function<void()> go;
+  } cases[] = {
+      {"a clicked link", [&] { Click(w, 100, 50); }},
+      {"a clicked link whose rule asks", [&] { Click(w, 100, 250); }},
+      {"a typed address whose rule asks", [&] { fw_->NavigateWindow(w, asked_.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !LastSnapshot(w).loading; }, kPageTimeoutMs));
+    loading_when_asked.clear();
+    c.go();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !loading_when_asked.empty(); }, kPageTimeoutMs))
+        << "the page shows " << LastSnapshot(w).url;
+    EXPECT_FALSE(loading_when_asked.front()) << "loading while the client is asked";
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] {
+          const WindowSnapshot s = LastSnapshot(w);
+          return !s.loading && s.url == start_ && !Tab(w, 0).loading;
+        },
+        kPageTimeoutMs))
+        << "loading " << LastSnapshot(w).loading << ", url " << LastSnapshot(w).url;
+  }
+  EXPECT_FALSE(ServerSaw("/work/doc"));
+  EXPECT_FALSE(ServerSaw("/ask/doc"));
+}
+
+// A browser asked for a routed page opens at that page: the pages its host
+// opens while taking the window in take the place of the new tab it was made
+// with; later ones, and those of a window already there, open beside.
+TEST_F(StandInRoutingTest, ABrowserMadeForPagesOpensAtThemWithoutAnEmptyTab) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> on_arrival;
+    std::vector<std::string> want_titles;
+  };
+  const Case cases[] = {
+      {"one routed page", {work_}, {"Work doc"}},
+      {"two pages", {work_, plain_}, {"Work doc", "Plain page"}},
+      {"no page", {}, {"New Tab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    delegate_.on_created = [&](const RecordingEngineDelegate::Arrival& a) {
+      for (const std::string& url : c.on_arrival) fw_->OpenUrlInWindow(a.window, url.c_str());
+    };
+    const std::string profile = "Default";
+    ixo_framework::WindowRequestRecord request{};
+    request.kind = ixo_framework::kSpaceBrowser;
+    request.profile_id = profile.c_str();
+    uint64_t token = 0;
+    ASSERT_NE(fw_->OpenBrowserWindow(&token, &request), 0u);
+    const size_t before = delegate_.arrivals.size();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return delegate_.arrivals.size() > before; }, 5000));
+    delegate_.on_created = nullptr;
+    const WindowId w = delegate_.arrivals.back().window;
+    ASSERT_TRUE(PumpMessagesUntil(
+        [&] {
+          const auto& tabs = fw_->FindWindow(w)->tabs;
+          if (tabs.size() != c.want_titles.size()) return false;
+          for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].title != c.want_titles[i]) return false;
+          return true;
+        },
+        kPageTimeoutMs))
+        << fw_->FindWindow(w)->tabs.size() << " tabs, the first \""
+        << fw_->FindWindow(w)->tabs.front().title << "\"";
+    EXPECT_FALSE(Tab(w, 0).can_go_back) << "the first page has nothing behind it";
+    // Once the window is in, a page opens in a tab of its own.
+    fw_->OpenUrlInWindow(w, asked_.c_str());
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] {
+          const auto& tabs = fw_->FindWindow(w)->tabs;
+          return tabs.size() == c.want_titles.size() + 1 && tabs.back().title == "Asked doc";
+        },
+        kPageTimeoutMs));
+  }
+}
+
 }  // namespace
 }  // namespace ixo_engine
