@@ -1124,11 +1124,12 @@ class IxoStandInFramework final : public ixo_framework::IxoFramework {
   // The session file (ixo_stand_in_session.cc): what was last written, the
   // text seen at the last tick and since when it has stayed the same.
   void SessionTick();
-  // Keeps where the window stands while its host is not maximised.
+  // Keeps where the window stands while its host is neither maximised nor
+  // minimised.
   void NoteNormalBounds(WindowModel& w);
-  // Where the session keeps the window: its bounds, or where it
-  // un-maximises to.
-  static RECT PlaceOf(const WindowModel& w, bool maximized);
+  // Where the session keeps the window: its bounds, or, while maximised or
+  // minimised, where it is restored to.
+  static RECT PlaceOf(const WindowModel& w, bool away);
   std::string session_written_;
   std::string session_seen_;
   uint64_t session_seen_since_ = 0;

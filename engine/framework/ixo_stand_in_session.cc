@@ -78,9 +78,9 @@ HWND RootOf(HWND window) {
 
 }  // namespace
 
-RECT IxoStandInFramework::PlaceOf(const WindowModel& w, bool maximized) {
-  // A maximised window keeps where it un-maximises to.
-  if (maximized && !IsRectEmpty(&w.normal_bounds)) return w.normal_bounds;
+RECT IxoStandInFramework::PlaceOf(const WindowModel& w, bool away) {
+  // A maximised or minimised window keeps where it is restored to.
+  if (away && !IsRectEmpty(&w.normal_bounds)) return w.normal_bounds;
   RECT r{};
   if (!w.top || !GetWindowRect(w.top, &r)) r = RECT{};
   return r;
@@ -107,14 +107,16 @@ std::string IxoStandInFramework::SessionFileText() const {
     }
     const HWND root = RootOf(w.top);
     const bool maximized = root && IsZoomed(root);
-    RECT r = PlaceOf(w, maximized);
+    // Minimised, the window stands off screen; it comes back where it stood.
+    const bool away = maximized || (root && IsIconic(root));
+    RECT r = PlaceOf(w, away);
     // A hosted window not shown keeps the size it was last shown at: the one
     // its host shows stands for the place of all of them.
     if (root != w.top && !GetPropW(w.top, kPresentedProp)) {
       for (const auto& [other_id, other] : windows_) {
         if (other.top && other.top != w.top && RootOf(other.top) == root &&
             GetPropW(other.top, kPresentedProp)) {
-          r = PlaceOf(other, maximized);
+          r = PlaceOf(other, away);
           break;
         }
       }

@@ -426,6 +426,69 @@ TEST(IxoCoordinatorRestartTest, ASplitAPinnedPageAndAMaximisedWindowComeBackAsTh
       << session << ixo_test::ReadFileBytes(dir.Child(L"IxoPreferences.json"));
 }
 
+// Two windows, the second of its own size then minimised or maximised; the
+// run ends hard (the engine keeps what it last wrote): after a new start the
+// second window opens shown where it stood before, at its own size.
+TEST(IxoCoordinatorRestartTest, AMinimisedOrMaximisedWindowComesBackAtItsSizeAfterAHardEnd) {
+  const struct {
+    const char* name;
+    int show;
+    BOOL (*in_state)(HWND);
+  } cases[] = {{"minimised", SW_MINIMIZE, IsIconic}, {"maximised", SW_MAXIMIZE, IsZoomed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ixo_test::TempDir dir;
+    ixo_test::WriteFileBytes(dir.Child(L"IxoPreferences.json"), kReturningUser);
+    const RECT frame{150, 100, 910, 640};
+    const std::wstring session_file = dir.Child(L"StandInSession.jsonl");
+    std::vector<std::string> tabs;
+    std::string kept;
+    {
+      ProductRun run(dir.path());
+      ASSERT_NE(run.engine(), nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 1; }));
+      run.engine()->OpenWindowForTesting(ixo_framework::kUser, "Default", "Two",
+                                         "https://two.example/");
+      ASSERT_TRUE(PumpUntil([&] { return run.Shells().size() == 2; }));
+      IxoShellWindow* second = nullptr;
+      for (IxoShellWindow* shell : run.Shells()) {
+        const auto* w = run.EngineOf(shell);
+        if (w && !w->tabs.empty() && w->tabs[0].url == "https://two.example/") second = shell;
+      }
+      ASSERT_NE(second, nullptr);
+      tabs = UrlsOf(run.EngineOf(second));
+      SetWindowPos(second->window_handle(), nullptr, frame.left, frame.top,
+                   frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+      ASSERT_TRUE(run.WaitUntilStateKept());
+      ShowWindow(second->window_handle(), c.show);
+      ASSERT_TRUE(PumpUntil([&] { return c.in_state(second->window_handle()) != FALSE; }));
+      ASSERT_TRUE(run.WaitUntilStateKept());
+      kept = ixo_test::ReadFileBytes(session_file);
+    }
+    // Killed: nothing the teardown wrote counts, only what the engine kept.
+    ixo_test::WriteFileBytes(session_file, kept);
+
+    ProductRun again(dir.path());
+    ASSERT_NE(again.engine(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return again.Shells().size() == 2; }))
+        << again.Shells().size() << " windows from the session\n" << kept;
+    ASSERT_TRUE(ixo_test::WaitForPostedMessages());
+    IxoShellWindow* second = nullptr;
+    for (IxoShellWindow* shell : again.Shells())
+      if (UrlsOf(again.EngineOf(shell)) == tabs) second = shell;
+    ASSERT_NE(second, nullptr) << kept;
+    ASSERT_TRUE(ixo_test::WaitForState(
+        [&] { return IsWindowVisible(second->window_handle()) != FALSE; },
+        "the restored window to be shown"));
+    ScreenshotShell(second, (std::wstring(L"restart_hard_end_") + Utf8ToWide(c.name) + L".png").c_str());
+    RECT now = FrameOf(second);
+    EXPECT_TRUE(EqualRect(&now, &frame))
+        << now.left << "," << now.top << " " << now.right << "," << now.bottom << "\n" << kept;
+  }
+}
+
 // The ids of the visits History lists for `url`.
 std::set<std::string> VisitIdsOf(ixo_engine::IxoStandInFramework* engine, const std::string& url) {
   std::set<std::string> ids;
