@@ -433,7 +433,18 @@ void IxoCoordinator::FlushDeferredSaves() {
     if (!preferences_.Save()) LOG(WARNING) << "[IxoClient] preferences not saved";
   }
   if (dirty & (1u << kStoreSpaces)) {
-    if (!services_->space_manager().Save()) LOG(WARNING) << "[IxoClient] Spaces not saved";
+    if (!services_->space_manager().Save()) {
+      LOG(WARNING) << "[IxoClient] Spaces not saved";
+      // The model keeps the edit (another process may hold the file's lock):
+      // tried again later, or it would be lost at the next start. Not soon:
+      // each try waits for the lock on this thread.
+      if (data_.local_store().is_open() && control_window_ &&
+          lifecycle_ <= static_cast<int32_t>(Lifecycle::kClosing)) {
+        constexpr UINT kFailedSpacesSaveRetryMs = 5000;
+        dirty_stores_ |= 1u << kStoreSpaces;
+        ArmTimer(kTimerDeferredSaves, kFailedSpacesSaveRetryMs);
+      }
+    }
     PublishSpacesAndRules();
   }
   if ((dirty & (1u << kStoreRestore)) && session_restore_) {
