@@ -435,10 +435,18 @@ void IxoCoordinator::FlushDeferredSaves() {
   if (dirty & (1u << kStoreSpaces)) {
     if (!services_->space_manager().Save()) {
       LOG(WARNING) << "[IxoClient] Spaces not saved";
-      // The Spaces the windows show stay to be written by the next flush,
-      // the last one at the end included, not lost with this one; a closed
+      // The model keeps what the windows show (another process may hold the
+      // file's lock): the next flush, the last one at the end included,
+      // takes it along, and while the browser runs one comes 5 s later; not
+      // sooner, as each try waits for the lock on this thread. A closed
       // database never takes them.
-      if (data_.local_store().is_open()) unsaved_stores_ |= 1u << kStoreSpaces;
+      if (data_.local_store().is_open()) {
+        unsaved_stores_ |= 1u << kStoreSpaces;
+        if (control_window_ && lifecycle_ <= static_cast<int32_t>(Lifecycle::kClosing)) {
+          constexpr UINT kFailedSpacesSaveRetryMs = 5000;
+          ArmTimer(kTimerDeferredSaves, kFailedSpacesSaveRetryMs);
+        }
+      }
     }
     PublishSpacesAndRules();
   }

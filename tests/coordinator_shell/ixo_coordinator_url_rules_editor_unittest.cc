@@ -15,10 +15,12 @@
 #include "ixo_built_in_coordinator.h"
 #include "ixo_app_menu.h"
 #include "ixo_i18n.h"
+#include "ixo_local_store.h"
 #include "ixo_shell_window_menus.h"
 #include "ixo_sign_out_inside_menu.h"
 #include "ixo_space_manager.h"
 #include "ixo_space_manager_service.h"
+#include "ixo_sql.h"
 #include "ixo_url_rule_router_service.h"
 #include "ixo_url_rules_list.h"
 #include "ixo_url_rules_window.h"
@@ -219,6 +221,65 @@ INSTANTIATE_TEST_SUITE_P(
                     [](IxoSpaceManager& m, const std::string& id) { return m.DeleteSpace(id); },
                     "sidebar.urlRulesEditor.target.unavailablePlaceholder"}),
     [](const ::testing::TestParamInfo<SpaceChange>& info) { return std::string(info.param.name); });
+
+bool StoreHoldsHost(IxoCoordinator& coordinator, const std::string& host) {
+  // The store's rows are the file's after every save, failed or not.
+  for (const LocalStoreUrlRule& row : coordinator.local_store().UrlRules(false)) {
+    if (row.host == host) return true;
+  }
+  return false;
+}
+
+TEST(CoordinatorUrlRulesEditorTest, ARuleSavedWhileAnotherProcessHoldsTheFileIsWrittenOnceItIsFree) {
+  BuiltInCoordinator built;
+  ixo_framework::WindowId window = 0;
+  IxoShellWindow* shell = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenPlacedShell(built, &window, &shell));
+  IxoCoordinator& coordinator = built.coordinator();
+  IxoUrlRuleRouterService& router = coordinator.services().url_rule_router();
+  const std::string space = shell->CurrentSpaceId();
+  ASSERT_FALSE(space.empty());
+  router.AddRule(space, "first.example", "", false);
+  coordinator.FlushDeferredSaves();
+  ASSERT_TRUE(StoreHoldsHost(coordinator, "first.example"));
+
+  ASSERT_NE(shell->menus(), nullptr);
+  ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
+                                     "the URL rules editor to open"));
+  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
+  ASSERT_TRUE(ixo_test::WaitForForeground(editor->Hwnd()));
+  ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
+  const std::vector<UrlRuleRow>& rows = editor->rows();
+  ASSERT_EQ(rows.size(), 1u);
+  HWND field = editor->list()->EditOfRow(rows[0].id);
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(ClickAt(CentreOf(field)));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return GetFocus() == field; },
+                                     "the rule's field to take the focus", 15000));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"key End shift+Home"));
+  ASSERT_TRUE(ixo_test::SendInputAndWait(L"type --delay 20 held.example"));
+  ASSERT_TRUE(ixo_test::WaitForState([&] { return rows[0].pattern == "held.example"; },
+                                     "the typed text to reach its row", 15000));
+
+  // Another process holds the write lock while the person saves.
+  IxoSqlDatabase other;
+  ASSERT_EQ(other.Open(coordinator.local_store().directory() + "/LocalStore.sqlite"), kSqlOk);
+  ASSERT_EQ(other.Execute("BEGIN IMMEDIATE;"), kSqlOk);
+  ASSERT_TRUE(ClickAt(CentreOf(editor->button(kUrlRulesSaveButton))));
+  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() == nullptr; },
+                                     "the editor to close on save", 15000));
+  // The save the editor asked for runs now and finds the file locked.
+  coordinator.FlushDeferredSaves();
+  ASSERT_FALSE(StoreHoldsHost(coordinator, "held.example"));
+  ASSERT_EQ(router.RuleEntries().size(), 1u);
+  EXPECT_EQ(router.RuleEntries()[0].rule.host, "held.example");
+
+  ASSERT_EQ(other.Execute("ROLLBACK;"), kSqlOk);
+  EXPECT_TRUE(ixo_test::WaitForState([&] { return StoreHoldsHost(coordinator, "held.example"); },
+                                     "the saved rule to reach the file", 15000));
+  EXPECT_FALSE(StoreHoldsHost(coordinator, "first.example"));
+}
 
 }  // namespace
 }  // namespace ixo_client
