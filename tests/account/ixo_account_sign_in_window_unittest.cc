@@ -225,14 +225,7 @@ TEST_F(SignInWindowTest, ALinkGivenAtTheFirstStartOpensOnceTheSignedInFirstRunIs
   };
   ScopedLogCapture log;
   ASSERT_TRUE(engine_->DeliverExternalLinks({link}, /*cold_start=*/true));
-  // The drain decides: it opens the link, or holds it for the grant.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const std::string text = log.Text();
-        return text.find("[ExternalLinks] opening 1 link(s)") != std::string::npos ||
-               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
-      },
-      15000))
+  ASSERT_TRUE(ixo_account_test::PumpUntilLinkDrainDecides([&] { return log.Text(); }))
       << log.Text();
 
   SetForegroundWindow(onboarding->Hwnd());

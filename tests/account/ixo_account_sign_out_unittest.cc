@@ -325,14 +325,7 @@ TEST_F(AccountSignOutTest, ALinkFromAnotherApplicationAtTheGateOpensOnceAccessIs
   };
   ASSERT_TRUE(built.engine().DeliverExternalLinks({link}, /*cold_start=*/false))
       << "the client left the link to the engine";
-  // The drain decides: it opens the link, or holds it for the grant.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        const std::string text = log.Text();
-        return text.find("[ExternalLinks] opening 1 link(s)") != std::string::npos ||
-               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
-      },
-      15000))
+  ASSERT_TRUE(ixo_account_test::PumpUntilLinkDrainDecides([&] { return log.Text(); }))
       << log.Text();
   ASSERT_TRUE(ixo_test::WaitForPostedMessages());
   EXPECT_FALSE(open_anywhere()) << "the link opened behind the gate";

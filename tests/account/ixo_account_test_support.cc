@@ -271,6 +271,16 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+bool PumpUntilLinkDrainDecides(const std::function<std::string()>& log_text) {
+  return PumpUntil(
+      [&] {
+        const std::string text = log_text();
+        return text.find("[ExternalLinks] opening 1 link(s)") != std::string::npos ||
+               text.find("[ExternalLinks] 1 link(s) wait for access") != std::string::npos;
+      },
+      15000);
+}
+
 std::string Unprotect(const std::string& blob) {
   DATA_BLOB in{static_cast<DWORD>(blob.size()),
                reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};

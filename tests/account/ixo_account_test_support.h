@@ -51,6 +51,9 @@ bool ServeAccount(const std::wstring& dir, const std::string& profile_json);
 HWND MakeAccountControlWindow(ixo_client::IxoAccountAndFeedback* account);
 // Dispatches this thread's messages until `done` or `timeout_ms`.
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms);
+// Dispatches until the link drain has decided on one link, by the lines of
+// `log_text`: opened it, or holds it for the grant of access.
+bool PumpUntilLinkDrainDecides(const std::function<std::string()>& log_text);
 // CryptUnprotectData without entropy; "" when it fails.
 std::string Unprotect(const std::string& blob);
 // Text that must never appear in a log line of this run.

@@ -47,28 +47,48 @@ POINT CentreOf(HWND hwnd) {
                                     std::to_wstring(screen.y) + L" click 1");
 }
 
-TEST(CoordinatorUrlRulesEditorTest, EveryRuleHasItsFieldAndButtonsAndTabReachesTheRulesOutOfView) {
-  BuiltInCoordinator built;
-  ixo_framework::WindowId window = 0;
-  IxoShellWindow* shell = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenPlacedShell(built, &window, &shell));
-  IxoCoordinator& coordinator = built.coordinator();
+// The editor opened by the command the Spaces submenu's item runs, once it is
+// in front; null when it does not come.
+IxoUrlRulesWindow* OpenEditorFromMenu(IxoShellWindow* shell) {
+  if (!shell->menus() || !shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false)) {
+    return nullptr;
+  }
+  if (!ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
+                              "the URL rules editor to open")) {
+    return nullptr;
+  }
+  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
+  return ixo_test::WaitForForeground(editor->Hwnd()) ? editor : nullptr;
+}
+
+// A coordinator's window over the stand-in engine, on its first Space.
+class CoordinatorUrlRulesEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenPlacedShell(built_, &window_, &shell_));
+    space_ = shell_->CurrentSpaceId();
+    ASSERT_FALSE(space_.empty());
+  }
+
+  BuiltInCoordinator built_;
+  ixo_framework::WindowId window_ = 0;
+  IxoShellWindow* shell_ = nullptr;
+  std::string space_;
+};
+
+TEST_F(CoordinatorUrlRulesEditorTest, EveryRuleHasItsFieldAndButtonsAndTabReachesTheRulesOutOfView) {
+  IxoShellWindow* shell = shell_;
+  IxoCoordinator& coordinator = built_.coordinator();
   IxoUrlRuleRouterService& router = coordinator.services().url_rule_router();
-  const std::string space = shell->CurrentSpaceId();
-  ASSERT_FALSE(space.empty());
+  const std::string& space = space_;
   constexpr int kRules = 12;
   for (int i = 0; i < kRules; ++i) {
     router.AddRule(space, "site" + std::to_string(i) + ".example", "", false);
   }
   ASSERT_EQ(router.RuleEntries().size(), static_cast<size_t>(kRules));
 
-  // The Spaces submenu's item runs this command of the window's menus.
-  ASSERT_NE(shell->menus(), nullptr);
-  ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false));
-  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
-                                     "the URL rules editor to open"));
-  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
-  ASSERT_TRUE(ixo_test::WaitForForeground(editor->Hwnd()));
+  IxoUrlRulesWindow* editor = OpenEditorFromMenu(shell);
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
   IxoUrlRulesList* list = editor->list();
   ASSERT_NE(list, nullptr);
@@ -170,12 +190,8 @@ TEST_P(CoordinatorUrlRulesEditorSpaceChangeTest, TheRuleTargetNamesTheSpaceAsItI
   ASSERT_FALSE(space.empty());
   coordinator.services().url_rule_router().AddRule(space, "news.example", "", false);
 
-  ASSERT_NE(shell->menus(), nullptr);
-  ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false));
-  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
-                                     "the URL rules editor to open"));
-  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
-  ASSERT_TRUE(ixo_test::WaitForForeground(editor->Hwnd()));
+  IxoUrlRulesWindow* editor = OpenEditorFromMenu(shell);
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(ixo_test::SendInputAndWait(L"mousemove 1 1"));
   ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
   IxoUrlRulesList* list = editor->list();
@@ -230,25 +246,17 @@ bool StoreHoldsHost(IxoCoordinator& coordinator, const std::string& host) {
   return false;
 }
 
-TEST(CoordinatorUrlRulesEditorTest, ARuleSavedWhileAnotherProcessHoldsTheFileIsWrittenOnceItIsFree) {
-  BuiltInCoordinator built;
-  ixo_framework::WindowId window = 0;
-  IxoShellWindow* shell = nullptr;
-  ASSERT_NO_FATAL_FAILURE(OpenPlacedShell(built, &window, &shell));
-  IxoCoordinator& coordinator = built.coordinator();
+TEST_F(CoordinatorUrlRulesEditorTest, ARuleSavedWhileAnotherProcessHoldsTheFileIsWrittenOnceItIsFree) {
+  IxoShellWindow* shell = shell_;
+  IxoCoordinator& coordinator = built_.coordinator();
   IxoUrlRuleRouterService& router = coordinator.services().url_rule_router();
-  const std::string space = shell->CurrentSpaceId();
-  ASSERT_FALSE(space.empty());
+  const std::string& space = space_;
   router.AddRule(space, "first.example", "", false);
   coordinator.FlushDeferredSaves();
   ASSERT_TRUE(StoreHoldsHost(coordinator, "first.example"));
 
-  ASSERT_NE(shell->menus(), nullptr);
-  ASSERT_TRUE(shell->menus()->app_menu().ExecuteCommand(kUrlRulesCommand, false));
-  ASSERT_TRUE(ixo_test::WaitForState([] { return LiveUrlRulesWindow() != nullptr; },
-                                     "the URL rules editor to open"));
-  IxoUrlRulesWindow* editor = LiveUrlRulesWindow();
-  ASSERT_TRUE(ixo_test::WaitForForeground(editor->Hwnd()));
+  IxoUrlRulesWindow* editor = OpenEditorFromMenu(shell);
+  ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(ixo_test::WaitForPainted(editor->Hwnd()));
   const std::vector<UrlRuleRow>& rows = editor->rows();
   ASSERT_EQ(rows.size(), 1u);
