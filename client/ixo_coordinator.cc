@@ -21,6 +21,7 @@
 #include "ixo_startup_timeline.h"
 #include "ixo_theme_watcher.h"
 #include "ixo_text_conversion.h"
+#include "ixo_url_rules_window.h"
 
 namespace ixo_client {
 namespace {
@@ -127,6 +128,9 @@ IxoCoordinator::~IxoCoordinator() {
   // The first-run window goes as at a quit: its login browser let go, its
   // window destroyed while the object still handles it, then freed.
   if (account_) account_->ReleaseOnboardingWindow();
+  // The rules editor listens to this coordinator and reads it through its
+  // host: it goes now, not with a close posted for later.
+  DestroyUrlRulesWindow();
   // Shell windows going down with the coordinator hand lent agent browsers
   // back; the agent Space manager must not reach the half-destroyed shell
   // table for them.

@@ -486,9 +486,9 @@ void IxoUrlRulesWindow::OnFrameStyleChanged() {
 }
 
 void IxoUrlRulesWindow::OnDestroy() {
+  if (g_live == this) g_live = nullptr;
   if (listening_) host_.RemoveListener(this);
   listening_ = false;
-  if (g_live == this) g_live = nullptr;
   IxoFramedWindow::OnDestroy();
 }
 
@@ -507,6 +507,10 @@ void ShowUrlRulesWindow(IxoUrlRulesWindow::Host& host, HWND owner) {
 
 void CloseUrlRulesWindow() {
   if (g_live && g_live->Hwnd()) PostMessageW(g_live->Hwnd(), WM_CLOSE, 1, 0);
+}
+
+void DestroyUrlRulesWindow() {
+  if (g_live && g_live->Hwnd()) DestroyWindow(g_live->Hwnd());
 }
 
 IxoUrlRulesWindow* LiveUrlRulesWindow() { return g_live; }

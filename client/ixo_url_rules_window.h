@@ -113,6 +113,8 @@ class IxoUrlRulesWindow final : public IxoFramedWindow, private IxoCoordinatorLi
 void ShowUrlRulesWindow(IxoUrlRulesWindow::Host& host, HWND owner);
 // Closes the live window without asking about unsaved edits.
 void CloseUrlRulesWindow();
+// Destroys the editor at once: its host, the coordinator, is going.
+void DestroyUrlRulesWindow();
 // The live window, or null.
 IxoUrlRulesWindow* LiveUrlRulesWindow();
 
